@@ -1,0 +1,44 @@
+#include "parser/html_parser.h"
+
+#include <new>
+#include <utility>
+
+#include "parser/cp1251.h"
+#include "parser/html_document.h"
+#include "parser/release_table_url.h"
+
+namespace varnel {
+
+THTMLParser::THTMLParser() : THTMLParser(ReleaseTableURL()) {}
+
+THTMLParser::THTMLParser(const std::string& url, DownloadLimits limits) : baseUrl_(url) {
+  download(url, limits);
+}
+
+THTMLParser::THTMLParser(NoDownload) : baseUrl_(ReleaseTableURL()) {}
+
+THTMLParser::~THTMLParser() = default;
+
+void THTMLParser::download(const std::string& url, DownloadLimits limits) {
+  FClient = std::make_unique<HttpClient>(limits);
+  std::optional<std::string> body = FClient->get(url);
+  if (!body) {
+    return;
+  }
+  FLoaded = LoadDocument(std::move(*body));
+}
+
+bool THTMLParser::LoadDocument(std::string pageText) {
+  FPageText = std::move(pageText);
+  Fdoc.reset();
+  try {
+    Fdoc = HtmlDocument::parse(decodeWindows1251(FPageText));
+  } catch (const std::bad_alloc&) {
+    // A page too big for the memory left: the parser stays not loaded.
+    Fdoc.reset();
+    return false;
+  }
+  return Fdoc != nullptr;
+}
+
+}  // namespace varnel

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace varnel {
+
+// Limits that keep a bad network or a hostile server from hanging the program or
+// exhausting its memory.
+struct DownloadLimits {
+  long connectTimeoutSeconds = 30;
+  long lowSpeedLimitBytesPerSecond = 1;
+  long lowSpeedTimeSeconds = 60;
+  std::size_t maxBodyBytes = 64u * 1024u * 1024u;
+};
+
+// One HTTP/1.1 client (libcurl easy handle). No redirect is followed, only a 2xx status
+// counts, the body is kept byte for byte.
+class HttpClient {
+ public:
+  explicit HttpClient(DownloadLimits limits = {});
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // The response body, or nothing on any failure. Never throws.
+  std::optional<std::string> get(const std::string& url) noexcept;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Resolves a link of the page against the page's address; a link that can't be resolved
+// comes back as it is.
+std::string resolveLink(const std::string& base, const std::string& href);
+
+}  // namespace varnel
