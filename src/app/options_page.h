@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+
+namespace varnel {
+
+class SkinManager;
+
+// The options page of the main window: three check boxes and the list of skins.
+class OptionsPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  OptionsPage(SkinManager& skins, QWidget* parent = nullptr);
+
+  QGroupBox* sGroupBox1 = nullptr;
+  QGroupBox* sGroupBox2 = nullptr;
+  QGroupBox* sGroupBox3 = nullptr;
+  QCheckBox* cbAutoRun = nullptr;
+  QCheckBox* cbStartMinimized = nullptr;
+  QCheckBox* cbAutoMode = nullptr;
+  QLabel* Label1 = nullptr;
+  QListWidget* lbSkin = nullptr;
+
+  void tabOptionsShow();
+  void lbSkinClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  SkinManager& skins_;
+};
+
+}  // namespace varnel
