@@ -16,4 +16,9 @@ struct ProgramLocations {
 
 ProgramLocations chooseProgramLocations(const std::string& programFilePath);
 
+// $XDG_CONFIG_HOME and $XDG_STATE_HOME, or their defaults under the home folder when they
+// are unset or not absolute.
+std::string userConfigDirectory();
+std::string userStateDirectory();
+
 }  // namespace varnel

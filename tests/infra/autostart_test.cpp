@@ -1,0 +1,207 @@
+#include "infra/autostart.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "infra/varnel_error.h"
+#include "support/temp_dir.h"
+
+namespace varnel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// Reads an Exec value back the way a desktop reads it: first the key file's string
+// escapes, then the quoting of arguments, then the field codes.
+std::vector<std::string> decodeExec(const std::string& value) {
+  std::string unescaped;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\') {
+      unescaped += value[i];
+      continue;
+    }
+    if (++i == value.size()) {
+      throw std::runtime_error("dangling backslash");
+    }
+    switch (value[i]) {
+      case 's':
+        unescaped += ' ';
+        break;
+      case 'n':
+        unescaped += '\n';
+        break;
+      case 't':
+        unescaped += '\t';
+        break;
+      case 'r':
+        unescaped += '\r';
+        break;
+      case '\\':
+        unescaped += '\\';
+        break;
+      default:
+        throw std::runtime_error("unknown string escape");
+    }
+  }
+  std::vector<std::string> arguments;
+  std::size_t i = 0;
+  while (i < unescaped.size()) {
+    if (unescaped[i] == ' ') {
+      ++i;
+      continue;
+    }
+    std::string argument;
+    if (unescaped[i] == '"') {
+      for (++i;; ++i) {
+        if (i == unescaped.size()) {
+          throw std::runtime_error("unterminated quote");
+        }
+        const char c = unescaped[i];
+        if (c == '"') {
+          ++i;
+          break;
+        }
+        if (c == '\\') {
+          const char next = unescaped.at(++i);
+          if (next != '"' && next != '`' && next != '$' && next != '\\') {
+            throw std::runtime_error("backslash before an unreserved character");
+          }
+          argument += next;
+        } else if (c == '`' || c == '$') {
+          throw std::runtime_error("reserved character left unescaped");
+        } else {
+          argument += c;
+        }
+      }
+    } else {
+      while (i < unescaped.size() && unescaped[i] != ' ') {
+        argument += unescaped[i++];
+      }
+    }
+    std::string expanded;
+    for (std::size_t k = 0; k < argument.size(); ++k) {
+      if (argument[k] == '%') {
+        if (k + 1 == argument.size() || argument[k + 1] != '%') {
+          throw std::runtime_error("field code in a path");
+        }
+        ++k;
+      }
+      expanded += argument[k];
+    }
+    arguments.push_back(expanded);
+  }
+  return arguments;
+}
+
+class AutostartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
+      old_ = old;
+    }
+    setenv("XDG_CONFIG_HOME", config_.file("config").c_str(), 1);
+  }
+  void TearDown() override {
+    if (old_) {
+      setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+  }
+  std::string entry() const { return config_.file("config/autostart/VRN.desktop"); }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> result;
+    std::istringstream in(test::readFile(entry()));
+    for (std::string line; std::getline(in, line);) {
+      result.push_back(line);
+    }
+    return result;
+  }
+  std::string execValue() const {
+    for (const std::string& line : lines()) {
+      if (line.rfind("Exec=", 0) == 0) {
+        return line.substr(5);
+      }
+    }
+    throw std::runtime_error("no Exec line");
+  }
+
+  TempDir config_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(AutostartTest, EnablingWritesADesktopEntryAndMakesTheFolder) {
+  ASSERT_FALSE(fs::exists(config_.file("config")));
+  updateAutostartEntry(true, "/opt/varnel/varnel");
+
+  const std::vector<std::string> content = lines();
+  ASSERT_GE(content.size(), 4u);
+  EXPECT_EQ(content[0], "[Desktop Entry]");
+  EXPECT_NE(std::find(content.begin(), content.end(), "Type=Application"), content.end());
+  EXPECT_NE(std::find(content.begin(), content.end(), "Name=Варнел"), content.end());
+  EXPECT_NE(std::find(content.begin(), content.end(), "Exec=\"/opt/varnel/varnel\""),
+            content.end());
+  // Nothing but the entry itself is left in the folder (no temporary file).
+  EXPECT_EQ(std::distance(fs::directory_iterator(config_.file("config/autostart")),
+                          fs::directory_iterator()),
+            1);
+}
+
+TEST_F(AutostartTest, NastyPathsComeBackUnchangedFromTheExecLine) {
+  const std::vector<std::string> paths = {
+      "/home/user/My Programs/varnel",
+      "/opt/\"quoted\"/var`nel`",
+      "/opt/$HOME/${x}/varnel",
+      "/opt/back\\slash\\\\double/varnel",
+      "/opt/100%/%f %u %%/varnel",
+      "/home/пользователь/Варнел 1.0/varnel",
+      "/opt/it's; a=b #not-a-comment/varnel",
+      "/opt/tab\there/line\nbreak/cr\rend",
+      "/opt/all \"`$\\% at once",
+  };
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    updateAutostartEntry(true, path);
+    const std::string exec = execValue();
+    EXPECT_EQ(exec.find('\n'), std::string::npos);
+    EXPECT_EQ(decodeExec(exec), std::vector<std::string>{path});
+  }
+}
+
+TEST_F(AutostartTest, DisablingRemovesTheEntryAndAMissingOneIsNoError) {
+  updateAutostartEntry(true, "/opt/varnel/varnel");
+  ASSERT_TRUE(fs::exists(entry()));
+  updateAutostartEntry(false, "/opt/varnel/varnel");
+  EXPECT_FALSE(fs::exists(entry()));
+  EXPECT_NO_THROW(updateAutostartEntry(false, "/opt/varnel/varnel"));
+
+  fs::remove_all(config_.file("config"));
+  EXPECT_NO_THROW(updateAutostartEntry(false, "/opt/varnel/varnel"));
+  EXPECT_FALSE(fs::exists(config_.file("config/autostart")));
+}
+
+TEST_F(AutostartTest, FailuresThrowAndNameTheFile) {
+  fs::create_directories(config_.file("config"));
+  test::writeFile(config_.file("config/autostart"), "a file where the folder should be");
+  try {
+    updateAutostartEntry(true, "/opt/varnel/varnel");
+    FAIL() << "no error";
+  } catch (const VarnelError& error) {
+    EXPECT_NE(std::string(error.what()).find("autostart"), std::string::npos) << error.what();
+  }
+
+  // An entry that is a non-empty folder can't be removed.
+  fs::remove(config_.file("config/autostart"));
+  fs::create_directories(entry() + "/inside");
+  EXPECT_THROW(updateAutostartEntry(false, "/opt/varnel/varnel"), VarnelError);
+}
+
+}  // namespace
+}  // namespace varnel
