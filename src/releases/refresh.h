@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "parser/html_parser.h"
 #include "releases/release_table.h"
@@ -41,8 +42,29 @@ struct RefreshEnvironment {
   std::function<void(const std::exception& error)> onError;
 };
 
-// One refresh, steps 1 to 9. An error of a reader, LoadState or SaveState ends it at that
-// point and propagates; the parsers are released either way.
+// The state files of the visible tables, opened by these names in the current directory.
+inline constexpr std::string_view kTL77StateFile = "TL77.tls";
+inline constexpr std::string_view kTL81StateFile = "TL81.tls";
+inline constexpr std::string_view kTLReglamentStateFile = "TLReglament.tls";
+
+// The last step of a refresh: saves the visible tables that hold more than one row, TL77,
+// TLReglament, TL81 in this order; a table with fewer rows keeps whatever file it has. The
+// first SaveState that throws ends it.
+void saveVisibleTables(const ReleaseTables& tables);
+
+// The change detection of a refresh, fresh rows against saved rows. For every watched saved
+// row whose date differs from its fresh row's, the fresh release and date are copied into it
+// and the notifier is called with product, date, release and link of the fresh row.
+// Platform tables match on the name; every saved row with that name is tested.
+void comparePlatform(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNotifier& notifier);
+// Reporting tables match on name and quarter/year; the search for a fresh row ends at the
+// first matching saved row whose date equals its own, or at its first change.
+void compareReglament(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNotifier& notifier);
+
+// One refresh: a first fill of the visible tables when "TL77.tls" is missing, a fresh read
+// of the page, loading and comparing each table whose state file exists, and saving. An
+// error of a reader, LoadState or SaveState ends it at that point and propagates; the
+// parsers are released either way. Every member of the environment must be set.
 void runRefresh(ReleaseTables& tables, const RefreshEnvironment& environment);
 
 // Keeps refreshes from running inside one another. A request while one runs (from an
@@ -53,7 +75,10 @@ class Refresher {
   Refresher(ReleaseTables& tables, RefreshEnvironment environment);
 
   // Runs a refresh now (and any deferred one after it), or defers when one is running.
-  // Errors go to environment.onError.
+  // An error (std::exception) that ends a refresh goes to environment.onError, called while
+  // the Refresher still counts as running: a request made while the handler shows something
+  // is deferred and runs right after it returns. Without a handler the error propagates.
+  // However request() is left, the Refresher is idle afterwards.
   void request();
   bool running() const noexcept { return running_; }
 
