@@ -1,0 +1,172 @@
+#pragma once
+
+#include <QWidget>
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include "app/popup_notifier.h"
+#include "infra/settings.h"
+#include "parser/html_parser.h"
+#include "releases/refresh.h"
+
+class QAction;
+class QCloseEvent;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QShowEvent;
+class QSplitter;
+class QSplitterHandle;
+class QStatusBar;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTimer;
+class QTreeView;
+
+namespace varnel {
+
+class CaptionBar;
+class OptionsPage;
+class ReleaseTableModel;
+class SkinManager;
+
+// What the program hands the main window from outside; tests give their own.
+struct MainWindowServices {
+  // Empty: the parser downloads the built-in release page.
+  std::function<std::unique_ptr<THTMLParser>()> makeParser;
+  // The handler of unexpected errors (an error that ended a refresh, a failed save).
+  std::function<void(const std::exception&)> onError;
+  // Writes or removes the autostart entry; may throw VarnelError.
+  std::function<void(bool autoRun)> writeAutostart;
+};
+
+// The program's one permanent window: the three release tables, the options page, the
+// header with its commands and links, the tray icon and the timers.
+class TfmMain : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kClientWidth = 663;
+  static constexpr int kClientHeight = 494;
+  static constexpr int kTimHideInterval = 1000;
+  static constexpr int kAutoRefreshInterval = 13'320'000;
+
+  TfmMain(TSettings& settings, MainWindowServices services, QWidget* parent = nullptr);
+  ~TfmMain() override;
+
+  // The settings go into the controls and the first refresh runs; the window is not shown.
+  void AfterConstruction();
+  // The options go into the settings, the autostart entry is written and the visible
+  // tables are saved. The settings file itself is left to the caller.
+  void BeforeDestruction();
+
+  ReleaseTables& tables() { return tables_; }
+  Refresher& refresher() { return *refresher_; }
+
+  // Handlers, named after the component and the event.
+  void acRefreshExecute();
+  void acMinToTrayExecute();
+  void acHelpExecute();
+  void acAboutExecute();
+  void acShowExecute();
+  void acHideExecute();
+  void acExitExecute();
+  void del1Click();
+  void timHideTimer();
+  void tmAutoRefreshTimer();
+  void FormShow();
+  void sSplitter1Moved();
+  void Label2Click();
+  void Label3Click();
+
+  // Frame and header.
+  CaptionBar* captionBar = nullptr;
+  QWidget* clientArea = nullptr;  // 663 x 494, under the caption bar
+  QFrame* Panel4 = nullptr;
+  QPushButton* btnRefresh = nullptr;
+  QPushButton* btnHelp = nullptr;
+  QPushButton* btnAbout = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+
+  // Pages.
+  QTabWidget* sPageControl1 = nullptr;
+  QWidget* sTabSheet1 = nullptr;
+  OptionsPage* tabOptions = nullptr;
+  QSplitter* tablesSplitter = nullptr;  // its two handles are sSplitter1 and sSplitter2
+  QSplitterHandle* sSplitter1 = nullptr;
+  QSplitterHandle* sSplitter2 = nullptr;
+  QWidget* Panel1 = nullptr;
+  QWidget* Panel2 = nullptr;
+  QWidget* Panel3 = nullptr;
+  QLabel* sPanel1 = nullptr;
+  QLabel* pnReglamentCaption = nullptr;
+  QLabel* sPanel3 = nullptr;
+  QTreeView* TL77 = nullptr;
+  QTreeView* TLReglament = nullptr;
+  QTreeView* TL81 = nullptr;
+  ReleaseTableModel* TL77Model = nullptr;
+  ReleaseTableModel* TLReglamentModel = nullptr;
+  ReleaseTableModel* TL81Model = nullptr;
+  QStatusBar* sStatusBar1 = nullptr;
+
+  // Commands, children of ActionManager1 in their order.
+  QObject* ActionManager1 = nullptr;
+  QAction* acRefresh = nullptr;
+  QAction* acMinToTray = nullptr;
+  QAction* acHelp = nullptr;
+  QAction* acAbout = nullptr;
+  QAction* acShow = nullptr;
+  QAction* acHide = nullptr;
+  QAction* acExit = nullptr;
+
+  QMenu* pmContext = nullptr;
+  QAction* ContextDoRefresh = nullptr;
+  QAction* N2 = nullptr;
+  QAction* ContextToTray = nullptr;
+  QAction* del1 = nullptr;
+
+  QMenu* pmTray = nullptr;
+  QAction* miShow = nullptr;
+  QAction* miHide = nullptr;
+  QAction* N5 = nullptr;
+  QAction* miDoRefresh = nullptr;
+  QAction* N8 = nullptr;
+  QAction* miClose = nullptr;
+
+  QSystemTrayIcon* rxTray = nullptr;
+  QTimer* timHide = nullptr;
+  QTimer* tmAutoRefresh = nullptr;
+  SkinManager* sSkinManager1 = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildActions();
+  void buildHeader();
+  void buildPages();
+  void buildMenus();
+  void buildTray();
+  QTreeView* makeTableView(const char* name, ReleaseTableModel* model, QWidget* parent);
+  void reportError(const std::exception& error);
+
+  TSettings& settings_;
+  MainWindowServices services_;
+  ReleaseTables tables_;
+  PopUpNotifier notifier_;
+  std::unique_ptr<Refresher> refresher_;
+  bool shownOnce_ = false;
+  bool centredOnce_ = false;
+  bool timHideDue_ = false;   // timHide came before the first show
+  bool closeWanted_ = false;  // a close arrived while a refresh ran
+};
+
+// The main window of the running program.
+extern TfmMain* fmMain;
+
+}  // namespace varnel

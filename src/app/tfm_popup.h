@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+namespace varnel {
+
+class CaptionBar;
+
+// The small stay-on-top window that announces one changed release. It places itself at
+// the right edge of the primary screen's work area when it is created, stacked above the
+// earlier ones; closing it only hides it, and its owner destroys it.
+class TfmPopUp : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kOuterWidth = 366;
+  static constexpr int kOuterHeight = 103;
+  static constexpr int kFadeSteps = 225;
+
+  explicit TfmPopUp(QWidget* owner);
+
+  // Fills the labels with the texts unchanged, shows the window and fades it in to
+  // opacity 225/255; returns when the fade has ended. Events are processed between steps.
+  void ShowUpdate(const QString& product, const QString& date, const QString& release,
+                  const QString& link);
+
+  // The pause between two fade steps, 5 ms in the program. Tests set 0.
+  static void setFadeStepMilliseconds(int milliseconds);
+  static int fadeStepMilliseconds();
+
+  CaptionBar* captionBar = nullptr;
+  QWidget* clientArea = nullptr;  // everything under the caption bar
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* lbProduct = nullptr;
+  QLabel* lbDate = nullptr;
+  QLabel* lbRelease = nullptr;
+  QLabel* lbLink = nullptr;
+
+  void lbLinkClick();
+  void lbLinkMouseMove();
+  void lbLinkMouseLeave();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Whether a pop-up's link may be handed to the browser: an http or https address with a
+// host. Anything else (a blank, a file name, another scheme) opens nothing.
+bool isOpenableLink(const QString& link);
+
+}  // namespace varnel
