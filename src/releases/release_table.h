@@ -27,6 +27,7 @@ class ReleaseRow {
   std::size_t columnCount() const noexcept { return cells_.size(); }
   const Cell& cell(std::size_t column) const { return cells_.at(column); }
   void setCell(std::size_t column, std::string text) { cells_.at(column) = std::move(text); }
+  void clearCell(std::size_t column) { cells_.at(column).reset(); }
   bool operator==(const ReleaseRow&) const = default;
 
  private:
@@ -60,6 +61,13 @@ class ReleaseTable : public TableSink {
   std::size_t appendRow();
   const Cell& getCell(std::size_t row, std::size_t column) const;
   void setCell(std::size_t row, std::size_t column, std::string text);
+  // Makes the cell absent again: a refresh copies an absent fresh cell this way.
+  void clearCell(std::size_t row, std::size_t column) {
+    rows_.at(row).clearCell(column);
+    if (observer_ != nullptr) {
+      observer_->cellChanged(row, column);
+    }
+  }
   void removeRow(std::size_t row);
 
   // Replaces all rows with those stored in the file. A file that can't be opened throws

@@ -1,0 +1,118 @@
+#include "infra/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "infra/varnel_error.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr int kNameAttempts = 100;
+
+std::string errnoText(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
+
+[[noreturn]] void fail(const std::string& fileName, const char* step, int error) {
+  throw VarnelError(fileName, std::string(step) + ": " + errnoText(error));
+}
+
+std::string directoryOf(const std::string& fileName) {
+  const std::filesystem::path parent = std::filesystem::path(fileName).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
+// A name nobody else uses, in the target's own directory so that rename() stays on one
+// file system. open(O_EXCL) rather than mkstemp() so that the umask applies to a new file.
+int createTemporary(const std::string& fileName, std::string& tempName) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device device;
+  const std::filesystem::path target(fileName);
+  const std::string stem = (target.parent_path() / ("." + target.filename().string())).string();
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    tempName = stem + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(device()) + "-" +
+               std::to_string(counter++);
+    const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) {
+      return fd;
+    }
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::string& fileName, std::string_view bytes) {
+  std::string tempName;
+  int fd = createTemporary(fileName, tempName);
+  if (fd < 0) {
+    fail(fileName, "cannot create a temporary file", errno);
+  }
+
+  // Everything below must remove the temporary file when it fails.
+  auto abandon = [&](const char* step, int error) {
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    ::unlink(tempName.c_str());
+    fail(fileName, step, error);
+  };
+
+  // Replacing a file should not change who may read it.
+  struct stat existing {};
+  if (::stat(fileName.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    if (::fchmod(fd, existing.st_mode & 07777) != 0) {
+      abandon("cannot set permissions", errno);
+    }
+  }
+
+  if (!writeAll(fd, bytes)) {
+    abandon("cannot write", errno);
+  }
+  if (::fsync(fd) != 0) {
+    abandon("cannot flush to disk", errno);
+  }
+  // close() can report a deferred write error (NFS, quota); the descriptor is gone either way.
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) {
+    abandon("cannot close", errno);
+  }
+  if (::rename(tempName.c_str(), fileName.c_str()) != 0) {
+    abandon("cannot replace the file", errno);
+  }
+
+  // Makes the rename itself durable; the new content is in place already, so a failure
+  // here is not worth reporting.
+  const int dirFd = ::open(directoryOf(fileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+}
+
+}  // namespace varnel
