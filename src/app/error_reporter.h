@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <exception>
+
+class QWidget;
+
+namespace varnel {
+
+// The program's handler for unexpected errors (an error that ended a refresh, or one that
+// escaped an event handler). Every error leaves a line in the log; the user sees one
+// message box at a time, which does not block: the refresh that failed goes on to release
+// its parser, and errors while the box is open only reach the log.
+class ErrorReporter : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit ErrorReporter(QObject* parent = nullptr);
+  ~ErrorReporter() override;
+
+  // The box belongs to this window when it is given (it is placed over it).
+  void setOwnerWindow(QWidget* owner) { owner_ = owner; }
+  void report(const std::exception& error);
+
+  // The box on screen now, or nullptr.
+  QMessageBox* visibleBox() const { return box_; }
+
+ private:
+  QPointer<QWidget> owner_;
+  QPointer<QMessageBox> box_;
+};
+
+}  // namespace varnel

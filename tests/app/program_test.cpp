@@ -1,0 +1,247 @@
+// The pieces of the program around the main window: single instance, signals, the
+// background download and the handler of unexpected errors.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "app/blocking_download.h"
+#include "app/error_reporter.h"
+#include "app/signal_bridge.h"
+#include "app/single_instance.h"
+#include "infra/diagnostic_log.h"
+#include "infra/varnel_error.h"
+#include "support/http_server.h"
+#include "support/temp_dir.h"
+
+namespace varnel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TempDir;
+
+bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > timeoutMs) {
+      return false;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// claim() of a later start blocks until the running one answers, and the running one
+// answers from the event loop, so the later start runs on a thread of its own.
+bool claimFromAnotherThread(const QString& directory) {
+  std::atomic<int> result{-1};
+  std::thread other([&] {
+    SingleInstance later(directory);
+    result = later.claim() ? 1 : 0;
+  });
+  processEventsUntil([&] { return result != -1; }, 30000);
+  other.join();
+  return result == 1;
+}
+
+TEST(SingleInstance, ALaterStartForTheSameFolderAsksTheFirstToShowAndLeaves) {
+  TempDir dir;
+  SingleInstance first(QString::fromStdString(dir.path().string()));
+  int showRequests = 0;
+  QObject::connect(&first, &SingleInstance::showRequested, [&] { ++showRequests; });
+  ASSERT_TRUE(first.claim());
+
+  // Another spelling of the same folder is the same folder.
+  EXPECT_FALSE(claimFromAnotherThread(QString::fromStdString(dir.path().string() + "/./")));
+  EXPECT_TRUE(processEventsUntil([&] { return showRequests == 1; }));
+  EXPECT_FALSE(claimFromAnotherThread(QString::fromStdString(dir.path().string())));
+  EXPECT_TRUE(processEventsUntil([&] { return showRequests == 2; }));
+  // Nothing was written into the program's folder.
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(SingleInstance, OtherFoldersRunSideBySideAndAnEndedRunFreesItsFolder) {
+  TempDir one;
+  TempDir two;
+  const QString first = QString::fromStdString(one.path().string());
+  {
+    SingleInstance a(first);
+    SingleInstance b(QString::fromStdString(two.path().string()));
+    EXPECT_TRUE(a.claim());
+    EXPECT_TRUE(b.claim());
+  }
+  SingleInstance again(first);
+  EXPECT_TRUE(again.claim());
+}
+
+// The child side of the next test: claims the folder and dies without any clean-up,
+// leaving its lock file and socket behind.
+TEST(SingleInstance, ChildThatDiesHoldingTheFolder) {
+  const char* dir = std::getenv("VARNEL_TEST_DYING_INSTANCE_DIR");
+  if (dir == nullptr) {
+    GTEST_SKIP() << "runs only as the child of CrashedRunLeavesNoObstacle";
+  }
+  auto* instance = new SingleInstance(QString::fromLocal8Bit(dir));
+  std::_Exit(instance->claim() ? 0 : 3);
+}
+
+TEST(SingleInstance, CrashedRunLeavesNoObstacle) {
+  TempDir dir;
+  const QString folder = QString::fromStdString(dir.path().string());
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("VARNEL_TEST_DYING_INSTANCE_DIR", folder);
+  child.setProcessEnvironment(environment);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=SingleInstance.ChildThatDiesHoldingTheFolder"});
+  ASSERT_TRUE(child.waitForFinished(30000));
+  ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+  const QString socketFile = QDir(QDir::tempPath()).filePath(SingleInstance::serverNameFor(folder));
+  ASSERT_TRUE(QFileInfo::exists(socketFile)) << "the child left no socket behind";
+
+  SingleInstance next(folder);
+  int showRequests = 0;
+  QObject::connect(&next, &SingleInstance::showRequested, [&] { ++showRequests; });
+  ASSERT_TRUE(next.claim());
+  // It listens again on the name the dead one left.
+  EXPECT_FALSE(claimFromAnotherThread(folder));
+  EXPECT_TRUE(processEventsUntil([&] { return showRequests == 1; }));
+}
+
+TEST(SignalBridge, TerminationSignalsCloseTheWindowThroughTheEventLoop) {
+  QWidget window;
+  window.show();
+  std::vector<int> received;
+  {
+    SignalBridge bridge;
+    QObject::connect(&bridge, &SignalBridge::quitRequested, &window, [&](int signalNumber) {
+      received.push_back(signalNumber);
+      window.close();
+    });
+    ::raise(SIGTERM);
+    // The handler only queued it: nothing ran yet.
+    EXPECT_TRUE(received.empty());
+    EXPECT_TRUE(processEventsUntil([&] { return !window.isVisible(); }));
+
+    ::raise(SIGINT);
+    ::raise(SIGHUP);
+    EXPECT_TRUE(processEventsUntil([&] { return received.size() == 3; }));
+  }
+  EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT, SIGHUP}));
+
+  struct sigaction now {};
+  ::sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+const std::string kPage =
+    "<html><body><table><tr><td>\xcf\xf0\xee\xe1\xe0</td></tr></table></body></html>";
+
+TEST(BackgroundDownload, TheParserIsBuiltOnAWorkerWhileTheGuiThreadRuns) {
+  test::TestHttpServer server;
+  server.setHandler([&](const httplib::Request&, httplib::Response& response) {
+    server.waitForStop(400ms);
+    response.set_content(kPage, "text/html");
+  });
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start();
+
+  std::thread::id builtOn;
+  const std::unique_ptr<THTMLParser> parser = makeParserInBackground([&] {
+    builtOn = std::this_thread::get_id();
+    return std::make_unique<THTMLParser>(server.url("/table_renew/index.php"));
+  });
+
+  ASSERT_NE(parser, nullptr);
+  EXPECT_TRUE(parser->loaded());
+  EXPECT_EQ(parser->pageText(), kPage);
+  EXPECT_NE(builtOn, std::this_thread::get_id());
+  EXPECT_GT(ticks, 5) << "the GUI thread's timers stood still during the download";
+  EXPECT_EQ(server.requestCount(), 1u);
+}
+
+TEST(BackgroundDownload, AFactoryMakesOneParserPerCallAndPassesErrorsOn) {
+  test::TestHttpServer server;
+  server.setResponse(200, kPage);
+  const ParserFactory factory = backgroundParserFactory(
+      [&] { return std::make_unique<THTMLParser>(server.url("/table_renew/index.php")); });
+  EXPECT_TRUE(factory()->loaded());
+  EXPECT_TRUE(factory()->loaded());
+  EXPECT_EQ(server.requestCount(), 2u);
+
+  // A failed download is a parser that is not loaded, not an error.
+  const std::unique_ptr<THTMLParser> offline = makeParserInBackground(
+      [] { return std::make_unique<THTMLParser>(test::closedPortUrl("/table_renew/index.php")); });
+  EXPECT_FALSE(offline->loaded());
+
+  EXPECT_THROW(
+      makeParserInBackground([]() -> std::unique_ptr<THTMLParser> { throw std::bad_alloc(); }),
+      std::bad_alloc);
+}
+
+int visibleMessageBoxes() {
+  int count = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (qobject_cast<QMessageBox*>(widget) != nullptr && widget->isVisible()) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+class ErrorReporterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { logModuleStartUp(); }
+  void TearDown() override { logModuleShutDown(); }
+  TempDir dir_;
+  test::CurrentDirectory inDir_{dir_.path()};
+};
+
+TEST_F(ErrorReporterTest, OneBoxAtATimeAndEveryErrorInTheLog) {
+  ErrorReporter reporter;
+  // report() returns at once: a modal exec() would hang this test.
+  reporter.report(VarnelError("TL77.tls", "the content can't be read"));
+  QMessageBox* box = reporter.visibleBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_FALSE(box->isModal());
+  EXPECT_TRUE(box->informativeText().contains("TL77.tls"));
+
+  reporter.report(VarnelError("TL81.tls", "No space left on device"));
+  reporter.report(std::runtime_error("something else"));
+  EXPECT_EQ(reporter.visibleBox(), box);
+  EXPECT_EQ(visibleMessageBoxes(), 1);
+
+  EXPECT_EQ(test::readFile("log.log"),
+            "Unexpected error: TL77.tls: the content can't be read\r\n"
+            "Unexpected error: TL81.tls: No space left on device\r\n"
+            "Unexpected error: something else\r\n");
+
+  // Once the user closed it, the next error gets a box again.
+  box->close();
+  EXPECT_TRUE(processEventsUntil([&] { return reporter.visibleBox() == nullptr; }));
+  reporter.report(VarnelError("TLReglament.tls", "Permission denied"));
+  ASSERT_NE(reporter.visibleBox(), nullptr);
+  EXPECT_TRUE(reporter.visibleBox()->informativeText().contains("TLReglament.tls"));
+  EXPECT_EQ(visibleMessageBoxes(), 1);
+}
+
+}  // namespace
+}  // namespace varnel
