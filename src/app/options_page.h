@@ -32,6 +32,7 @@ class OptionsPage : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   SkinManager& skins_;
