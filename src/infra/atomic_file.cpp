@@ -67,6 +67,13 @@ bool writeAll(int fd, std::string_view bytes) {
 }  // namespace
 
 void writeFileAtomically(const std::string& fileName, std::string_view bytes) {
+  // rename() needs only the directory's permission; a file its owner made read-only must
+  // still refuse the write, as it would when written in place.
+  if (::faccessat(AT_FDCWD, fileName.c_str(), F_OK, AT_EACCESS) == 0 &&
+      ::faccessat(AT_FDCWD, fileName.c_str(), W_OK, AT_EACCESS) != 0) {
+    fail(fileName, "cannot write", errno);
+  }
+
   std::string tempName;
   int fd = createTemporary(fileName, tempName);
   if (fd < 0) {

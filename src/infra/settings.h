@@ -8,12 +8,17 @@ namespace varnel {
 // The four user settings, kept in an INI file beside the program (section "SETTINGS").
 class TSettings {
  public:
-  // Reads the file at once; a missing file, section or key gives the defaults.
+  // Reads the file at once; a missing file, section or key gives the defaults, and
+  // nothing is created.
   explicit TSettings(std::string fileName);
+  // Saves nothing: shutdown calls Save() first, so that its error can be shown and no
+  // destructor throws.
+  ~TSettings() = default;
 
   void Load();
-  // Writes the four keys one at a time. A refused write stops at that key and throws
-  // VarnelError with the text "Unable to write to <FileName>".
+  // Writes "SkinName", "AutoRun", "StartMinimized", "AutoMode" in this order, one key per
+  // file replacement. A refused write stops at that key (the keys before it keep their new
+  // values) and throws VarnelError with the text "Unable to write to <FileName>".
   void Save();
 
   const std::string FileName;

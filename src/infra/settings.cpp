@@ -1,0 +1,96 @@
+#include "infra/settings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "infra/atomic_file.h"
+#include "infra/ini_file.h"
+#include "infra/varnel_error.h"
+
+namespace varnel {
+
+std::unique_ptr<TSettings> Settings;
+
+namespace {
+
+constexpr std::string_view kSection = "SETTINGS";
+constexpr std::string_view kSkinNameKey = "SkinName";
+constexpr std::string_view kAutoRunKey = "AutoRun";
+constexpr std::string_view kStartMinimizedKey = "StartMinimized";
+constexpr std::string_view kAutoModeKey = "AutoMode";
+constexpr std::string_view kDefaultSkinName = "BlueGauze (internal)";
+constexpr std::string_view kUnableToWrite = "Unable to write to %s";
+constexpr std::string_view kIniExtension = ".ini";
+// The profile functions hand out a text through a buffer of 2,048 characters.
+constexpr std::size_t kMaxTextLength = 2047;
+
+// A file that is missing or can't be read counts as empty: every key takes its default.
+std::string readOrEmpty(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) {
+    return {};
+  }
+  std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return in.bad() ? std::string() : content;
+}
+
+bool readBoolean(const std::string& content, std::string_view key, bool fallback) {
+  const std::optional<std::int32_t> number =
+      iniWholeNumber(iniValue(content, kSection, key).value_or(std::string()));
+  return number ? *number != 0 : fallback;
+}
+
+std::string unableToWrite(const std::string& fileName) {
+  const std::size_t slot = kUnableToWrite.find("%s");
+  return std::string(kUnableToWrite.substr(0, slot)) + fileName +
+         std::string(kUnableToWrite.substr(slot + 2));
+}
+
+}  // namespace
+
+TSettings::TSettings(std::string fileName)
+    : FileName(std::move(fileName)), SkinName(kDefaultSkinName), Section(kSection) {
+  Load();
+}
+
+void TSettings::Load() {
+  const std::string content = readOrEmpty(FileName);
+  const std::optional<std::string> skin = iniValue(content, Section, kSkinNameKey);
+  SkinName = skin ? firstCharacters(*skin, kMaxTextLength) : std::string(kDefaultSkinName);
+  AutoRun = readBoolean(content, kAutoRunKey, true);
+  StartMinimized = readBoolean(content, kStartMinimizedKey, true);
+  AutoMode = readBoolean(content, kAutoModeKey, true);
+}
+
+void TSettings::Save() {
+  const std::pair<std::string_view, std::string> values[] = {
+      {kSkinNameKey, SkinName},
+      {kAutoRunKey, AutoRun ? "1" : "0"},
+      {kStartMinimizedKey, StartMinimized ? "1" : "0"},
+      {kAutoModeKey, AutoMode ? "1" : "0"},
+  };
+  // Each key is its own complete replacement of the file, so a refused write leaves the
+  // file as the previous key left it.
+  for (const auto& [key, value] : values) {
+    const std::string updated = withIniValue(readOrEmpty(FileName), Section, key, value);
+    try {
+      writeFileAtomically(FileName, updated);
+    } catch (const VarnelError& error) {
+      throw VarnelError(FileName, error.reason(), unableToWrite(FileName));
+    }
+  }
+}
+
+std::string settingsFileNameFor(const std::string& programFilePath) {
+  // std::filesystem takes the extension from the file name alone, so a dot in a folder
+  // name is left alone, and ".varnel" counts as a name without extension.
+  std::filesystem::path path(programFilePath);
+  path.replace_extension(kIniExtension);
+  return path.string();
+}
+
+}  // namespace varnel
