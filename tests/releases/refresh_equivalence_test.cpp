@@ -1,0 +1,188 @@
+// The indexed comparisons against the plain definition: every fresh row against every saved
+// row, in order, each cell read anew from the tables at every test.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "releases/refresh.h"
+#include "releases/release_table.h"
+
+namespace varnel {
+namespace {
+
+struct PopUp {
+  std::string product, date, release, link;
+  bool operator==(const PopUp&) const = default;
+};
+
+void PrintTo(const PopUp& p, std::ostream* os) {
+  *os << "{" << p.product << " | " << p.date << " | " << p.release << " | " << p.link << "}";
+}
+
+class Recorder : public UpdateNotifier {
+ public:
+  void showUpdate(const std::string& product, const std::string& date, const std::string& release,
+                  const std::string& link) override {
+    shown.push_back({product, date, release, link});
+  }
+  std::vector<PopUp> shown;
+};
+
+const Cell kTrue = std::string("True");
+
+void assign(ReleaseTable& table, std::size_t row, std::size_t column, const Cell& value) {
+  if (value) {
+    table.setCell(row, column, *value);
+  } else {
+    table.clearCell(row, column);
+  }
+}
+
+void referencePlatform(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNotifier& notifier) {
+  for (std::size_t f = 0; f < fresh.rowCount(); ++f) {
+    for (std::size_t s = 0; s < saved.rowCount(); ++s) {
+      if (fresh.getCell(f, 0) != saved.getCell(s, 0)) continue;
+      if (fresh.getCell(f, 2) == saved.getCell(s, 2)) continue;
+      if (saved.getCell(s, 3) != kTrue) continue;
+      assign(saved, s, 1, fresh.getCell(f, 1));
+      assign(saved, s, 2, fresh.getCell(f, 2));
+      notifier.showUpdate(fresh.getCell(f, 0).value_or(""), fresh.getCell(f, 2).value_or(""),
+                          fresh.getCell(f, 1).value_or(""), fresh.getCell(f, 4).value_or(""));
+    }
+  }
+}
+
+void referenceReglament(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNotifier& notifier) {
+  for (std::size_t f = 0; f < fresh.rowCount(); ++f) {
+    for (std::size_t s = 0; s < saved.rowCount(); ++s) {
+      if (fresh.getCell(f, 0) != saved.getCell(s, 0)) continue;
+      if (fresh.getCell(f, 3) != saved.getCell(s, 3)) continue;
+      if (fresh.getCell(f, 2) == saved.getCell(s, 2)) break;
+      if (saved.getCell(s, 4) != kTrue) continue;
+      assign(saved, s, 1, fresh.getCell(f, 1));
+      assign(saved, s, 2, fresh.getCell(f, 2));
+      notifier.showUpdate(fresh.getCell(f, 0).value_or(""), fresh.getCell(f, 2).value_or(""),
+                          fresh.getCell(f, 1).value_or(""), fresh.getCell(f, 5).value_or(""));
+      break;
+    }
+  }
+}
+
+std::vector<std::vector<Cell>> cellsOf(const ReleaseTable& table) {
+  std::vector<std::vector<Cell>> rows;
+  for (std::size_t r = 0; r < table.rowCount(); ++r) {
+    std::vector<Cell>& row = rows.emplace_back();
+    for (std::size_t c = 0; c < table.columnCount(); ++c) {
+      row.push_back(table.getCell(r, c));
+    }
+  }
+  return rows;
+}
+
+// Few distinct values, so that names, name and quarter pairs and dates repeat often; each
+// pool holds an absent cell, an empty text and near-misses (case, a trailing space).
+class TableGenerator {
+ public:
+  explicit TableGenerator(std::uint32_t seed) : random_(seed) {}
+
+  ReleaseTable make(TableLayout layout, bool saved) {
+    ReleaseTable table(layout);
+    const std::size_t rows = pick(41);
+    const bool reglament = layout == TableLayout::Reglament;
+    const std::size_t watchColumn = reglament ? 4 : 3;
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::size_t row = table.appendRow();
+      for (std::size_t c = 0; c < table.columnCount(); ++c) {
+        Cell value;
+        if (c == 0) {
+          value = from(kNames);
+        } else if (c == 2) {
+          value = from(kDates);
+        } else if (reglament && c == 3) {
+          value = from(kQuarters);
+        } else if (c == watchColumn) {
+          // Fresh rows carry a flag now and then too: it must be ignored.
+          value = saved || pick(4) == 0 ? from(kFlags) : Cell{};
+        } else {
+          value = pick(10) == 0 ? Cell{} : Cell{"v" + std::to_string(pick(1000))};
+        }
+        if (value) {
+          table.setCell(row, c, *value);
+        }
+      }
+    }
+    return table;
+  }
+
+ private:
+  std::size_t pick(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
+  }
+  Cell from(const std::vector<Cell>& pool) { return pool[pick(pool.size())]; }
+
+  inline static const std::vector<Cell> kNames = {
+      Cell{}, "", "Бухгалтерия", "бухгалтерия", "Бухгалтерия ", "Торговля", "Торговля", "Зарплата"};
+  inline static const std::vector<Cell> kQuarters = {
+      Cell{}, "", "1 кв. 2024", "1 кв. 2024", "1 кв. 2024 ", "2 кв. 2024"};
+  inline static const std::vector<Cell> kDates = {
+      Cell{}, "", "01.02.2024", "01.02.2024", "15.03.2024", "15.03.2024 ", "20.04.2024"};
+  inline static const std::vector<Cell> kFlags = {Cell{}, "",      "True", "True",
+                                                  "True", "False", "true", "True "};
+  std::mt19937 random_;
+};
+
+using Comparison = void (*)(const ReleaseTable&, ReleaseTable&, UpdateNotifier&);
+
+struct Kind {
+  const char* name;
+  TableLayout layout;
+  Comparison real;
+  Comparison reference;
+};
+
+void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
+
+class RefreshEquivalenceTest : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(RefreshEquivalenceTest, MatchesTheNestedLoopOnRandomTables) {
+  constexpr std::uint32_t kSeed = 20240315;
+  constexpr int kRounds = 4000;
+  const Kind kind = GetParam();
+  std::size_t popUps = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::uint32_t seed = kSeed + static_cast<std::uint32_t>(round);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TableGenerator generator(seed);
+    const ReleaseTable fresh = generator.make(kind.layout, false);
+    const ReleaseTable saved = generator.make(kind.layout, true);
+
+    ReleaseTable expected = saved;
+    Recorder expectedPopUps;
+    kind.reference(fresh, expected, expectedPopUps);
+
+    ReleaseTable actual = saved;
+    Recorder actualPopUps;
+    kind.real(fresh, actual, actualPopUps);
+
+    ASSERT_EQ(cellsOf(actual), cellsOf(expected));
+    ASSERT_EQ(actualPopUps.shown, expectedPopUps.shown);
+    popUps += expectedPopUps.shown.size();
+  }
+  // The generator must reach the interesting paths, not only empty matches.
+  EXPECT_GT(popUps, static_cast<std::size_t>(kRounds));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothKinds, RefreshEquivalenceTest,
+    ::testing::Values(Kind{"Platform", TableLayout::Platform, &comparePlatform, &referencePlatform},
+                      Kind{"Reglament", TableLayout::Reglament, &compareReglament,
+                           &referenceReglament}),
+    [](const ::testing::TestParamInfo<Kind>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace varnel
