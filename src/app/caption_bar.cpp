@@ -1,0 +1,108 @@
+#include "app/caption_bar.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QToolButton>
+#include <QWindow>
+
+namespace varnel {
+namespace {
+
+constexpr int kButtonSize = 18;
+
+QToolButton* makeButton(const char* name, const QIcon& icon, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QLatin1String(name));
+  button->setIcon(icon);
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setFixedSize(kButtonSize, kButtonSize);
+  return button;
+}
+
+}  // namespace
+
+CaptionBar::CaptionBar(const QString& title, Kind kind, QWidget* window)
+    : QWidget(window), window_(window) {
+  setObjectName(QStringLiteral("captionBar"));
+  setFixedHeight(kHeight);
+  // The plain look, until a skin draws the bar its own way.
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Highlight);
+
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(6, 0, 2, 0);
+  layout->setSpacing(2);
+
+  captionTitle = new QLabel(title, this);
+  captionTitle->setObjectName(QStringLiteral("captionTitle"));
+  captionTitle->setTextFormat(Qt::PlainText);
+  captionTitle->setForegroundRole(QPalette::HighlightedText);
+  QFont titleFont = captionTitle->font();
+  titleFont.setBold(true);
+  captionTitle->setFont(titleFont);
+  // Presses on the title drag the window as presses on the bar do.
+  captionTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  if (kind == Kind::PopUp) {
+    layout->addStretch(1);
+    layout->addWidget(captionTitle);
+    layout->addStretch(1);
+  } else {
+    layout->addWidget(captionTitle, 1);
+    tsMinimizeToTray =
+        makeButton("tsMinimizeToTray", QIcon(QStringLiteral(":/app/tray_button.png")), this);
+    captionMinimize =
+        makeButton("captionMinimize", style()->standardIcon(QStyle::SP_TitleBarMinButton), this);
+    layout->addWidget(tsMinimizeToTray);
+    layout->addWidget(captionMinimize);
+    // clicked comes when the button is released over itself, which is what the window
+    // reacts to.
+    connect(tsMinimizeToTray, &QToolButton::clicked, this, &CaptionBar::minimizeToTrayClicked);
+    connect(captionMinimize, &QToolButton::clicked, this, [this] { window_->showMinimized(); });
+  }
+  captionClose =
+      makeButton("captionClose", style()->standardIcon(QStyle::SP_TitleBarCloseButton), this);
+  layout->addWidget(captionClose);
+  connect(captionClose, &QToolButton::clicked, this, [this] { window_->close(); });
+}
+
+void CaptionBar::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  // The window system moves the window best (it knows the screens and snaps); not every
+  // platform offers that, so the bar can move the window itself.
+  QWindow* handle = window_->windowHandle();
+  if (handle != nullptr && handle->startSystemMove()) {
+    event->accept();
+    return;
+  }
+  dragging_ = true;
+  dragOffset_ = event->globalPosition().toPoint() - window_->frameGeometry().topLeft();
+  event->accept();
+}
+
+void CaptionBar::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragging_) {
+    QWidget::mouseMoveEvent(event);
+    return;
+  }
+  window_->move(event->globalPosition().toPoint() - dragOffset_);
+  event->accept();
+}
+
+void CaptionBar::mouseReleaseEvent(QMouseEvent* event) {
+  if (dragging_ && event->button() == Qt::LeftButton) {
+    dragging_ = false;
+    event->accept();
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
+}
+
+}  // namespace varnel

@@ -1,0 +1,121 @@
+#include "app/release_table_model.h"
+
+#include <array>
+
+namespace varnel {
+namespace {
+
+// Column captions; the link column has none.
+constexpr const char* kName = "Наименование";
+constexpr const char* kRelease = "Последний релиз ";
+constexpr const char* kDate = "Дата обновления";
+constexpr const char* kQuarterYear = "Квартал/год";
+constexpr const char* kWatch = "Обновлять";
+
+constexpr std::array<const char*, 5> kPlatformCaptions{kName, kRelease, kDate, kWatch, ""};
+constexpr std::array<const char*, 6> kReglamentCaptions{kName,        kRelease, kDate,
+                                                        kQuarterYear, kWatch,   ""};
+
+constexpr int kQuarterYearColumn = 3;
+// The watch flag is kept as text, like every other cell.
+constexpr const char* kTicked = "True";
+constexpr const char* kUnticked = "False";
+
+}  // namespace
+
+ReleaseTableModel::ReleaseTableModel(ReleaseTable& table, QObject* parent)
+    : QAbstractTableModel(parent), table_(table) {
+  table_.setObserver(this);
+}
+
+ReleaseTableModel::~ReleaseTableModel() { table_.setObserver(nullptr); }
+
+int ReleaseTableModel::checkColumn() const { return isReglament() ? 4 : 3; }
+
+int ReleaseTableModel::linkColumn() const { return isReglament() ? 5 : 4; }
+
+int ReleaseTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(table_.rowCount());
+}
+
+int ReleaseTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(table_.columnCount());
+}
+
+QVariant ReleaseTableModel::data(const QModelIndex& index, int role) const {
+  if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+  const Cell& cell = table_.getCell(static_cast<std::size_t>(index.row()),
+                                    static_cast<std::size_t>(index.column()));
+  if (index.column() == checkColumn()) {
+    // Anything but "True", an absent cell included, shows unticked.
+    if (role == Qt::CheckStateRole) return cell == kTicked ? Qt::Checked : Qt::Unchecked;
+    return {};
+  }
+  if (role == Qt::DisplayRole || role == Qt::EditRole) {
+    return cell ? QString::fromStdString(*cell) : QString();
+  }
+  return {};
+}
+
+bool ReleaseTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return false;
+  const auto row = static_cast<std::size_t>(index.row());
+  const auto column = static_cast<std::size_t>(index.column());
+  if (index.column() == checkColumn() && role == Qt::CheckStateRole) {
+    const bool ticked = value.toInt() == Qt::Checked;
+    table_.setCell(row, column, ticked ? kTicked : kUnticked);
+    return true;
+  }
+  if (isReglament() && index.column() == kQuarterYearColumn && role == Qt::EditRole) {
+    table_.setCell(row, column, value.toString().toStdString());
+    return true;
+  }
+  return false;
+}
+
+Qt::ItemFlags ReleaseTableModel::flags(const QModelIndex& index) const {
+  if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return Qt::NoItemFlags;
+  Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+  if (index.column() == checkColumn()) result |= Qt::ItemIsUserCheckable;
+  if (isReglament() && index.column() == kQuarterYearColumn) result |= Qt::ItemIsEditable;
+  return result;
+}
+
+QVariant ReleaseTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+  const auto column = static_cast<std::size_t>(section);
+  switch (role) {
+    case Qt::DisplayRole:
+      return QString::fromUtf8(isReglament() ? kReglamentCaptions[column]
+                                             : kPlatformCaptions[column]);
+    case Qt::TextAlignmentRole:
+      // Name and release have centred captions, the others start at the left.
+      return static_cast<int>(section <= 1 ? Qt::Alignment(Qt::AlignCenter)
+                                           : Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+      return {};
+  }
+}
+
+void ReleaseTableModel::beginReset() { beginResetModel(); }
+
+void ReleaseTableModel::endReset() { endResetModel(); }
+
+void ReleaseTableModel::beginAppendRow(std::size_t row) {
+  beginInsertRows(QModelIndex(), static_cast<int>(row), static_cast<int>(row));
+}
+
+void ReleaseTableModel::endAppendRow() { endInsertRows(); }
+
+void ReleaseTableModel::beginRemoveRow(std::size_t row) {
+  beginRemoveRows(QModelIndex(), static_cast<int>(row), static_cast<int>(row));
+}
+
+void ReleaseTableModel::endRemoveRow() { endRemoveRows(); }
+
+void ReleaseTableModel::cellChanged(std::size_t row, std::size_t column) {
+  const QModelIndex changed = index(static_cast<int>(row), static_cast<int>(column));
+  emit dataChanged(changed, changed);
+}
+
+}  // namespace varnel

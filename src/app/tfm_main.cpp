@@ -1,0 +1,534 @@
+#include "app/tfm_main.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "app/caption_bar.h"
+#include "app/options_page.h"
+#include "app/release_table_model.h"
+#include "app/skin_manager.h"
+#include "app/tfm_help.h"
+#include "app/url_opener.h"
+#include "infra/varnel_error.h"
+
+namespace varnel {
+
+TfmMain* fmMain = nullptr;
+
+namespace {
+
+// The window's own texts.
+constexpr const char* kCaption = "Варнел";
+constexpr const char* kUpdatesPageCaption = " Обновления ";
+constexpr const char* kOptionsPageCaption = " Настройки ";
+constexpr const char* kTL77Caption = "Таблица обновлений для 1С:Предприятие 7.7";
+constexpr const char* kReglamentCaption = "Таблица обновлений регламентированной отчетности";
+constexpr const char* kTL81Caption = "Таблица обновлений для 1С:Предприятие 8.1";
+constexpr const char* kRefreshCaption = "Обновить";
+constexpr const char* kMinToTrayCaption = "Свернуть в трей";
+constexpr const char* kHelpCaption = "Справка";
+constexpr const char* kAboutCaption = "О программе";
+constexpr const char* kShowCaption = "Показать";
+constexpr const char* kHideCaption = "Скрыть";
+constexpr const char* kExitCaption = "Выход";
+constexpr const char* kDeleteCaption = "del";
+constexpr const char* kHomePage = "http://" VARNEL_SITE_HOST "/varnel/index.php";
+
+constexpr int kHeaderHeight = 25;
+constexpr int kPagesHeight = 450;
+constexpr int kStatusBarHeight = 19;
+constexpr int kTableCaptionHeight = 18;
+constexpr int kSplitterWidth = 6;
+constexpr int kTableContainerHeight = 130;
+constexpr int kLastContainerHeight = 150;
+
+QFont windowFont(bool bold = false) {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPointSize(8);
+  font.setBold(bold);
+  return font;
+}
+
+QAction* makeAction(const char* name, const char* caption, QObject* manager) {
+  auto* action = new QAction(QString::fromUtf8(caption), manager);
+  action->setObjectName(QLatin1String(name));
+  return action;
+}
+
+// A menu item that shows its action's caption and executes the action.
+QAction* addActionItem(QMenu* menu, const char* name, QAction* action) {
+  QAction* item = menu->addAction(action->text());
+  item->setObjectName(QLatin1String(name));
+  QObject::connect(item, &QAction::triggered, action, [action] { action->trigger(); });
+  QObject::connect(action, &QAction::changed, item,
+                   [item, action] { item->setText(action->text()); });
+  return item;
+}
+
+QAction* addSeparator(QMenu* menu, const char* name) {
+  QAction* separator = menu->addSeparator();
+  separator->setObjectName(QLatin1String(name));
+  return separator;
+}
+
+QPushButton* makeActionButton(const char* name, QAction* action, int left, QWidget* parent) {
+  auto* button = new QPushButton(action->text(), parent);
+  button->setObjectName(QLatin1String(name));
+  button->setGeometry(left, 0, 80, kHeaderHeight);
+  QObject::connect(button, &QPushButton::clicked, action, [action] { action->trigger(); });
+  QObject::connect(action, &QAction::changed, button,
+                   [button, action] { button->setText(action->text()); });
+  return button;
+}
+
+QLabel* makeLinkLabel(const char* name, const char* host, int left, QWidget* parent) {
+  auto* label = new QLabel(QString::fromUtf8(host), parent);
+  label->setObjectName(QLatin1String(name));
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(windowFont(true));
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+  label->setPalette(palette);
+  label->setCursor(Qt::PointingHandCursor);
+  label->move(left, 6);
+  label->adjustSize();
+  return label;
+}
+
+QLabel* makeTableCaption(const char* name, const char* text, QWidget* parent) {
+  auto* caption = new QLabel(QString::fromUtf8(text), parent);
+  caption->setObjectName(QLatin1String(name));
+  caption->setTextFormat(Qt::PlainText);
+  caption->setAlignment(Qt::AlignCenter);
+  caption->setFont(windowFont(true));
+  caption->setFixedHeight(kTableCaptionHeight);
+  caption->setFrameShape(QFrame::StyledPanel);
+  caption->setAutoFillBackground(true);
+  return caption;
+}
+
+}  // namespace
+
+TfmMain::TfmMain(TSettings& settings, MainWindowServices services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      settings_(settings),
+      services_(std::move(services)),
+      notifier_(this) {
+  setObjectName(QStringLiteral("fmMain"));
+  if (fmMain == nullptr) fmMain = this;
+  setWindowTitle(QString::fromUtf8(kCaption));
+  setWindowIcon(QIcon(QStringLiteral(":/app/varnel.png")));
+  setFont(windowFont());
+  // The caption bar sits on top of a client area of a fixed size.
+  setFixedSize(kClientWidth, kClientHeight + CaptionBar::kHeight);
+
+  captionBar = new CaptionBar(windowTitle(), CaptionBar::Kind::MainWindow, this);
+  captionBar->setGeometry(0, 0, kClientWidth, CaptionBar::kHeight);
+  clientArea = new QWidget(this);
+  clientArea->setObjectName(QStringLiteral("clientArea"));
+  clientArea->setGeometry(0, CaptionBar::kHeight, kClientWidth, kClientHeight);
+
+  sSkinManager1 = new SkinManager(this);
+  buildActions();
+  buildHeader();
+  buildPages();
+  buildMenus();
+  buildTray();
+  connect(captionBar, &CaptionBar::minimizeToTrayClicked, acHide, [this] { acHide->trigger(); });
+
+  RefreshEnvironment environment;
+  environment.makeParser =
+      services_.makeParser ? services_.makeParser : [] { return std::make_unique<THTMLParser>(); };
+  environment.fileExists = [](const std::string& fileName) {
+    std::error_code error;
+    return std::filesystem::exists(fileName, error);
+  };
+  environment.notifier = &notifier_;
+  environment.onError = [this](const std::exception& error) { reportError(error); };
+  refresher_ = std::make_unique<Refresher>(tables_, std::move(environment));
+
+  // Both timers count from the window's creation.
+  timHide = new QTimer(this);
+  timHide->setObjectName(QStringLiteral("timHide"));
+  timHide->setInterval(kTimHideInterval);
+  connect(timHide, &QTimer::timeout, this, [this] {
+    if (shownOnce_) {
+      timHideTimer();
+    } else {
+      // Held back until the window has first been shown.
+      timHide->stop();
+      timHideDue_ = true;
+    }
+  });
+  timHide->start();
+
+  tmAutoRefresh = new QTimer(this);
+  tmAutoRefresh->setObjectName(QStringLiteral("tmAutoRefresh"));
+  tmAutoRefresh->setInterval(kAutoRefreshInterval);
+  connect(tmAutoRefresh, &QTimer::timeout, this, &TfmMain::tmAutoRefreshTimer);
+  tmAutoRefresh->start();
+}
+
+TfmMain::~TfmMain() {
+  // The models watch tables that are members of this object and go before the children.
+  delete TL77Model;
+  delete TLReglamentModel;
+  delete TL81Model;
+  if (fmMain == this) fmMain = nullptr;
+}
+
+void TfmMain::buildActions() {
+  ActionManager1 = new QObject(this);
+  ActionManager1->setObjectName(QStringLiteral("ActionManager1"));
+  acRefresh = makeAction("acRefresh", kRefreshCaption, ActionManager1);
+  acMinToTray = makeAction("acMinToTray", kMinToTrayCaption, ActionManager1);
+  acHelp = makeAction("acHelp", kHelpCaption, ActionManager1);
+  acAbout = makeAction("acAbout", kAboutCaption, ActionManager1);
+  acShow = makeAction("acShow", kShowCaption, ActionManager1);
+  acHide = makeAction("acHide", kHideCaption, ActionManager1);
+  acExit = makeAction("acExit", kExitCaption, ActionManager1);
+  connect(acRefresh, &QAction::triggered, this, &TfmMain::acRefreshExecute);
+  connect(acMinToTray, &QAction::triggered, this, &TfmMain::acMinToTrayExecute);
+  connect(acHelp, &QAction::triggered, this, &TfmMain::acHelpExecute);
+  connect(acAbout, &QAction::triggered, this, &TfmMain::acAboutExecute);
+  connect(acShow, &QAction::triggered, this, &TfmMain::acShowExecute);
+  connect(acHide, &QAction::triggered, this, &TfmMain::acHideExecute);
+  connect(acExit, &QAction::triggered, this, &TfmMain::acExitExecute);
+}
+
+void TfmMain::buildHeader() {
+  Panel4 = new QFrame(clientArea);
+  Panel4->setObjectName(QStringLiteral("Panel4"));
+  Panel4->setGeometry(0, 0, kClientWidth, kHeaderHeight);
+  Panel4->setFrameShape(QFrame::StyledPanel);
+  btnRefresh = makeActionButton("btnRefresh", acRefresh, 213, Panel4);
+  btnHelp = makeActionButton("btnHelp", acHelp, 293, Panel4);
+  btnAbout = makeActionButton("btnAbout", acAbout, 373, Panel4);
+  Label2 = makeLinkLabel("Label2", VARNEL_SITE_HOST, 496, Panel4);
+  Label3 = makeLinkLabel("Label3", VARNEL_PARTNER_HOST, 584, Panel4);
+  Label2->installEventFilter(this);
+  Label3->installEventFilter(this);
+}
+
+QTreeView* TfmMain::makeTableView(const char* name, ReleaseTableModel* model, QWidget* parent) {
+  auto* view = new QTreeView(parent);
+  view->setObjectName(QLatin1String(name));
+  view->setModel(model);
+  // A flat list: no tree lines, no expanding.
+  view->setRootIsDecorated(false);
+  view->setItemsExpandable(false);
+  view->setExpandsOnDoubleClick(false);
+  view->setUniformRowHeights(true);
+  view->setAllColumnsShowFocus(true);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                        QAbstractItemView::SelectedClicked);
+  view->setMinimumSize(100, 25);
+  view->header()->setStretchLastSection(false);
+  view->header()->setSectionsMovable(false);
+  view->setColumnHidden(model->linkColumn(), true);
+  view->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view, &QTreeView::customContextMenuRequested, this, [this, view](const QPoint& pos) {
+    pmContext->popup(view->viewport()->mapToGlobal(pos));
+  });
+  return view;
+}
+
+void TfmMain::buildPages() {
+  sPageControl1 = new QTabWidget(clientArea);
+  sPageControl1->setObjectName(QStringLiteral("sPageControl1"));
+  sPageControl1->setGeometry(0, kHeaderHeight, kClientWidth, kPagesHeight);
+
+  sTabSheet1 = new QWidget();
+  sTabSheet1->setObjectName(QStringLiteral("sTabSheet1"));
+  sPageControl1->addTab(sTabSheet1, QString::fromUtf8(kUpdatesPageCaption));
+  tabOptions = new OptionsPage(*sSkinManager1, sPageControl1);
+  tabOptions->setObjectName(QStringLiteral("tabOptions"));
+  sPageControl1->addTab(tabOptions, QString::fromUtf8(kOptionsPageCaption));
+  sPageControl1->setCurrentIndex(0);
+
+  auto* pageLayout = new QVBoxLayout(sTabSheet1);
+  pageLayout->setContentsMargins(0, 0, 0, 0);
+  tablesSplitter = new QSplitter(Qt::Vertical, sTabSheet1);
+  tablesSplitter->setObjectName(QStringLiteral("tablesSplitter"));
+  tablesSplitter->setHandleWidth(kSplitterWidth);
+  tablesSplitter->setChildrenCollapsible(false);
+  pageLayout->addWidget(tablesSplitter);
+
+  TL77Model = new ReleaseTableModel(tables_.TL77, this);
+  TLReglamentModel = new ReleaseTableModel(tables_.TLReglament, this);
+  TL81Model = new ReleaseTableModel(tables_.TL81, this);
+
+  auto makeContainer = [this](const char* name, QLabel*& caption, const char* captionName,
+                              const char* captionText, QTreeView*& view, const char* viewName,
+                              ReleaseTableModel* model) {
+    auto* container = new QWidget(tablesSplitter);
+    container->setObjectName(QLatin1String(name));
+    auto* layout = new QVBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    caption = makeTableCaption(captionName, captionText, container);
+    view = makeTableView(viewName, model, container);
+    layout->addWidget(caption);
+    layout->addWidget(view);
+    tablesSplitter->addWidget(container);
+    return container;
+  };
+  Panel1 = makeContainer("Panel1", sPanel1, "sPanel1", kTL77Caption, TL77, "TL77", TL77Model);
+  Panel2 = makeContainer("Panel2", pnReglamentCaption, "pnReglamentCaption", kReglamentCaption,
+                         TLReglament, "TLReglament", TLReglamentModel);
+  Panel3 = makeContainer("Panel3", sPanel3, "sPanel3", kTL81Caption, TL81, "TL81", TL81Model);
+
+  for (QTreeView* view : {TL77, TL81}) {
+    view->setColumnWidth(0, 335);
+    view->setColumnWidth(1, 100);
+    view->setColumnWidth(2, 100);
+    view->setColumnWidth(3, 66);
+  }
+  TLReglament->setColumnWidth(0, 272);
+  TLReglament->setColumnWidth(1, 100);
+  TLReglament->setColumnWidth(2, 100);
+  TLReglament->setColumnWidth(3, 87);
+  TLReglament->setColumnWidth(4, 66);
+
+  // The window keeps its size: dragging a bar trades height with the 8.1 table below.
+  tablesSplitter->setStretchFactor(0, 0);
+  tablesSplitter->setStretchFactor(1, 0);
+  tablesSplitter->setStretchFactor(2, 1);
+  tablesSplitter->setSizes({kTableContainerHeight, kTableContainerHeight, kLastContainerHeight});
+  sSplitter1 = tablesSplitter->handle(1);
+  sSplitter1->setObjectName(QStringLiteral("sSplitter1"));
+  sSplitter2 = tablesSplitter->handle(2);
+  sSplitter2->setObjectName(QStringLiteral("sSplitter2"));
+  connect(tablesSplitter, &QSplitter::splitterMoved, this, [this](int, int index) {
+    if (index == 1) sSplitter1Moved();
+  });
+
+  sStatusBar1 = new QStatusBar(clientArea);
+  sStatusBar1->setObjectName(QStringLiteral("sStatusBar1"));
+  sStatusBar1->setSizeGripEnabled(false);
+  sStatusBar1->setGeometry(0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight);
+}
+
+void TfmMain::buildMenus() {
+  pmContext = new QMenu(this);
+  pmContext->setObjectName(QStringLiteral("pmContext"));
+  ContextDoRefresh = addActionItem(pmContext, "ContextDoRefresh", acRefresh);
+  N2 = addSeparator(pmContext, "N2");
+  ContextToTray = addActionItem(pmContext, "ContextToTray", acMinToTray);
+  del1 = pmContext->addAction(QString::fromUtf8(kDeleteCaption));
+  del1->setObjectName(QStringLiteral("del1"));
+  connect(del1, &QAction::triggered, this, &TfmMain::del1Click);
+
+  pmTray = new QMenu(this);
+  pmTray->setObjectName(QStringLiteral("pmTray"));
+  miShow = addActionItem(pmTray, "miShow", acShow);
+  QFont bold = miShow->font();
+  bold.setBold(true);
+  miShow->setFont(bold);
+  pmTray->setDefaultAction(miShow);
+  miHide = addActionItem(pmTray, "miHide", acHide);
+  N5 = addSeparator(pmTray, "N5");
+  miDoRefresh = addActionItem(pmTray, "miDoRefresh", acRefresh);
+  N8 = addSeparator(pmTray, "N8");
+  miClose = addActionItem(pmTray, "miClose", acExit);
+}
+
+void TfmMain::buildTray() {
+  rxTray = new QSystemTrayIcon(QIcon(QStringLiteral(":/app/tray.png")), this);
+  rxTray->setObjectName(QStringLiteral("rxTray"));
+  rxTray->setToolTip(QString());
+  rxTray->setContextMenu(pmTray);
+  connect(rxTray, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason != QSystemTrayIcon::DoubleClick) return;
+            // A double-click picks the menu's default item; only without one does it show.
+            QAction* item = pmTray->defaultAction();
+            if (item != nullptr && item->isEnabled()) {
+              item->trigger();
+            } else {
+              acShowExecute();
+            }
+          });
+}
+
+void TfmMain::AfterConstruction() {
+  tabOptions->cbAutoRun->setChecked(settings_.AutoRun);
+  tabOptions->cbStartMinimized->setChecked(settings_.StartMinimized);
+  sSkinManager1->setActiveSkin(QString::fromStdString(settings_.SkinName));
+  tabOptions->cbAutoMode->setChecked(settings_.AutoMode);
+  acRefresh->trigger();
+}
+
+void TfmMain::BeforeDestruction() {
+  hide();
+  rxTray->hide();
+  settings_.AutoRun = tabOptions->cbAutoRun->isChecked();
+  settings_.StartMinimized = tabOptions->cbStartMinimized->isChecked();
+  settings_.SkinName = sSkinManager1->activeSkinName().toStdString();
+  settings_.AutoMode = tabOptions->cbAutoMode->isChecked();
+
+  // Each step is reported on its own, so that a failure leaves the others to run.
+  if (services_.writeAutostart) {
+    try {
+      services_.writeAutostart(settings_.AutoRun);
+    } catch (const VarnelError& error) {
+      reportError(error);
+    }
+  }
+  const std::pair<const ReleaseTable*, std::string_view> saves[] = {
+      {&tables_.TL77, kTL77StateFile},
+      {&tables_.TLReglament, kTLReglamentStateFile},
+      {&tables_.TL81, kTL81StateFile},
+  };
+  for (const auto& [table, fileName] : saves) {
+    if (table->rowCount() < 2) continue;
+    try {
+      table->SaveState(std::string(fileName));
+    } catch (const VarnelError& error) {
+      reportError(error);
+    }
+  }
+}
+
+void TfmMain::acRefreshExecute() {
+  refresher_->request();
+  // A close that came during the refresh is carried out now that it has ended.
+  if (closeWanted_ && !refresher_->running()) {
+    closeWanted_ = false;
+    close();
+  }
+}
+
+void TfmMain::acMinToTrayExecute() {
+  rxTray->show();
+  hide();
+}
+
+void TfmMain::acHelpExecute() { showHelpWindow(this); }
+
+void TfmMain::acAboutExecute() { openUrl(QUrl(QString::fromUtf8(kHomePage))); }
+
+void TfmMain::acShowExecute() {
+  show();
+  raise();
+  activateWindow();
+  rxTray->hide();
+}
+
+void TfmMain::acHideExecute() {
+  rxTray->show();
+  hide();
+}
+
+void TfmMain::acExitExecute() { close(); }
+
+void TfmMain::del1Click() {
+  // Always the 7.7 table, whichever table the menu was opened on.
+  const QModelIndex current = TL77->currentIndex();
+  if (!current.isValid()) return;
+  tables_.TL77.removeRow(static_cast<std::size_t>(current.row()));
+}
+
+void TfmMain::timHideTimer() {
+  // The value loaded at start: the check box reaches the settings only at exit.
+  if (settings_.StartMinimized) acHideExecute();
+  timHide->stop();
+}
+
+void TfmMain::tmAutoRefreshTimer() { acRefresh->trigger(); }
+
+void TfmMain::FormShow() {
+  if (!std::filesystem::exists(std::string(kTL77StateFile))) acRefresh->trigger();
+}
+
+void TfmMain::sSplitter1Moved() {
+  TLReglament->viewport()->update();
+  pnReglamentCaption->update();
+}
+
+void TfmMain::Label2Click() { openUrl(QUrl(QStringLiteral("http://") + Label2->text())); }
+
+void TfmMain::Label3Click() { openUrl(QUrl(QStringLiteral("http://") + Label3->text())); }
+
+void TfmMain::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A restore from the task bar is the window system's show, not the program's.
+  if (event->spontaneous()) return;
+  if (!centredOnce_) {
+    centredOnce_ = true;
+    const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect frame = frameGeometry();
+    frame.moveCenter(desktop.center());
+    move(frame.topLeft());
+  }
+  const bool firstShow = !shownOnce_;
+  shownOnce_ = true;
+  // Both run once the show is complete: a refresh lets events through, and a hide
+  // inside the show would be undone by the show itself.
+  QMetaObject::invokeMethod(this, &TfmMain::FormShow, Qt::QueuedConnection);
+  if (firstShow && timHideDue_) {
+    timHideDue_ = false;
+    QMetaObject::invokeMethod(this, &TfmMain::timHideTimer, Qt::QueuedConnection);
+  }
+}
+
+void TfmMain::closeEvent(QCloseEvent* event) {
+  // The tables are being worked through; the close waits for the end of the refresh.
+  if (refresher_->running()) {
+    closeWanted_ = true;
+    event->ignore();
+    return;
+  }
+  event->accept();
+  QCoreApplication::quit();
+}
+
+bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == Label2 || watched == Label3) && event->type() == QEvent::MouseButtonRelease) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const auto* label = static_cast<QLabel*>(watched);
+    if (mouse->button() == Qt::LeftButton && label->rect().contains(mouse->position().toPoint())) {
+      if (watched == Label2) {
+        Label2Click();
+      } else {
+        Label3Click();
+      }
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfmMain::reportError(const std::exception& error) {
+  if (services_.onError) {
+    services_.onError(error);
+  } else {
+    qWarning("%s", error.what());
+  }
+}
+
+}  // namespace varnel

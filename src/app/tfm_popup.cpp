@@ -1,0 +1,185 @@
+#include "app/tfm_popup.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QThread>
+#include <QUrl>
+
+#include "app/caption_bar.h"
+#include "app/url_opener.h"
+#include "releases/popup_placement.h"
+
+#ifdef Q_OS_WIN
+#include <shellapi.h>
+#include <windows.h>
+#endif
+
+namespace varnel {
+namespace {
+
+// The pop-up's own texts.
+constexpr const char* kCaption = "Доступны обновления !";
+constexpr const char* kProductHeading = "Продукт :";
+constexpr const char* kDateHeading = "Дата :";
+constexpr const char* kReleaseHeading = "Релиз :";
+constexpr const char* kProductPlaceholder = "Продукт";
+constexpr const char* kDatePlaceholder = "Дата";
+constexpr const char* kReleasePlaceholder = "Релиз";
+constexpr const char* kLinkPlaceholder = "#link#";
+
+constexpr int kFontPixelSize = 12;
+const QColor kValueColour(0, 0, 255);
+const QColor kLinkHoverColour(255, 0, 0);
+const QColor kLinkPlainColour(0, 0, 0);
+
+int& fadeStep() {
+  static int milliseconds = 5;
+  return milliseconds;
+}
+
+QFont labelFont(bool bold) {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPixelSize(kFontPixelSize);
+  font.setBold(bold);
+  return font;
+}
+
+void setTextColour(QLabel* label, const QColor& colour) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+}
+
+void setLabelText(QLabel* label, const QString& text) {
+  label->setText(text);
+  label->adjustSize();
+}
+
+}  // namespace
+
+TfmPopUp::TfmPopUp(QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  setObjectName(QStringLiteral("fmPopUp"));
+  const QString caption = QString::fromUtf8(kCaption);
+  setWindowTitle(caption);
+  setFixedSize(kOuterWidth, kOuterHeight);
+
+  captionBar = new CaptionBar(caption, CaptionBar::Kind::PopUp, this);
+  captionBar->setGeometry(0, 0, kOuterWidth, CaptionBar::kHeight);
+  clientArea = new QWidget(this);
+  clientArea->setObjectName(QStringLiteral("popUpClient"));
+  clientArea->setGeometry(0, CaptionBar::kHeight, kOuterWidth, kOuterHeight - CaptionBar::kHeight);
+
+  auto makeLabel = [this](const char* name, int left, int top, const char* text, bool bold) {
+    auto* label = new QLabel(clientArea);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(labelFont(bold));
+    label->move(left, top);
+    setLabelText(label, QString::fromUtf8(text));
+    return label;
+  };
+  Label1 = makeLabel("Label1", 8, 5, kProductHeading, true);
+  Label2 = makeLabel("Label2", 8, 21, kDateHeading, true);
+  Label3 = makeLabel("Label3", 8, 38, kReleaseHeading, true);
+  lbProduct = makeLabel("lbProduct", 72, 5, kProductPlaceholder, true);
+  lbDate = makeLabel("lbDate", 72, 23, kDatePlaceholder, true);
+  lbRelease = makeLabel("lbRelease", 72, 39, kReleasePlaceholder, true);
+  lbLink = makeLabel("lbLink", 8, 54, kLinkPlaceholder, false);
+  for (QLabel* label : {lbProduct, lbDate, lbRelease}) setTextColour(label, kValueColour);
+  lbLink->setCursor(Qt::PointingHandCursor);
+  lbLink->setMouseTracking(true);
+  lbLink->installEventFilter(this);
+
+  // The place is fixed now, before the first show. Frameless, the outer size is the size.
+  const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
+  const PopUpPlace place = placePopUp(workArea.width(), workArea.height(), frameGeometry().width(),
+                                      frameGeometry().height());
+  move(place.left, place.top);
+}
+
+void TfmPopUp::ShowUpdate(const QString& product, const QString& date, const QString& release,
+                          const QString& link) {
+  setLabelText(lbProduct, product);
+  setLabelText(lbDate, date);
+  setLabelText(lbRelease, release);
+  setLabelText(lbLink, link);
+
+  setWindowOpacity(0.0);
+  show();
+  // Events run between the steps; one of them may destroy the window's owner.
+  QPointer<TfmPopUp> self(this);
+  for (int v = 1; v <= kFadeSteps; ++v) {
+    setWindowOpacity(v / 255.0);
+    QCoreApplication::processEvents();
+    if (self.isNull()) return;
+    if (fadeStep() > 0) QThread::msleep(static_cast<unsigned long>(fadeStep()));
+  }
+}
+
+void TfmPopUp::setFadeStepMilliseconds(int milliseconds) { fadeStep() = milliseconds; }
+
+int TfmPopUp::fadeStepMilliseconds() { return fadeStep(); }
+
+void TfmPopUp::lbLinkClick() {
+  const QString link = lbLink->text();
+  // A page row without a link gives " ", and a page may carry anything: only web
+  // addresses go to the browser.
+  if (!isOpenableLink(link)) return;
+#ifdef Q_OS_WIN
+  ShellExecuteW(GetActiveWindow(), L"open", reinterpret_cast<const wchar_t*>(link.utf16()), nullptr,
+                nullptr, SW_SHOWNORMAL);
+#else
+  openUrl(QUrl(link));
+#endif
+}
+
+void TfmPopUp::lbLinkMouseMove() {
+  setTextColour(lbLink, kLinkHoverColour);
+  QFont font = lbLink->font();
+  font.setUnderline(true);
+  lbLink->setFont(font);
+}
+
+void TfmPopUp::lbLinkMouseLeave() {
+  setTextColour(lbLink, kLinkPlainColour);
+  lbLink->setFont(labelFont(false));
+}
+
+bool TfmPopUp::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lbLink) {
+    switch (event->type()) {
+      case QEvent::Enter:
+      case QEvent::MouseMove:
+        lbLinkMouseMove();
+        break;
+      case QEvent::Leave:
+        lbLinkMouseLeave();
+        break;
+      case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+            lbLink->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+          lbLinkClick();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool isOpenableLink(const QString& link) {
+  const QUrl url(link, QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty()) return false;
+  const QString scheme = url.scheme();
+  return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
+         scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace varnel
