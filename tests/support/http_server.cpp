@@ -68,27 +68,34 @@ void TestHttpServer::setHandler(const std::string& path, Handler handler) {
   pathHandlers_[path] = std::move(handler);
 }
 
-void TestHttpServer::setStalledResponse(std::string firstPart,
-                                        std::optional<std::size_t> announcedLength) {
-  setHandler([this, firstPart = std::move(firstPart), announcedLength](
+void TestHttpServer::setStalledResponse(std::string firstPart, std::string rest, bool chunked,
+                                        std::chrono::milliseconds stall) {
+  setHandler([this, firstPart = std::move(firstPart), rest = std::move(rest), chunked, stall](
                  const httplib::Request&, httplib::Response& response) {
     response.status = 200;
-    // Sends the first part once, then holds the connection open without a byte more.
-    auto provide = [this, firstPart](std::size_t offset, httplib::DataSink& sink) {
+    const std::size_t total = firstPart.size() + rest.size();
+    auto provide = [this, firstPart, rest, total, stall](std::size_t offset,
+                                                         httplib::DataSink& sink) {
       if (offset == 0 && !firstPart.empty()) {
         return sink.write(firstPart.data(), firstPart.size());
       }
-      waitForStop(std::chrono::minutes(5));
-      return false;
+      if (offset < total) {
+        // A stop while stalled drops the connection instead of finishing the body.
+        if (waitForStop(stall)) {
+          return false;
+        }
+        return sink.write(rest.data(), rest.size());
+      }
+      sink.done();
+      return true;
     };
-    if (announcedLength) {
+    if (chunked) {
+      response.set_chunked_content_provider("text/html", provide);
+    } else {
       response.set_content_provider(
-          *announcedLength, "text/html",
-          [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) mutable {
+          total, "text/html", [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) {
             return provide(offset, sink);
           });
-    } else {
-      response.set_chunked_content_provider("text/html", provide);
     }
   });
 }

@@ -40,11 +40,11 @@ class TestHttpServer {
   void setHandler(Handler handler);
   // Takes over GETs of exactly this path (no query part).
   void setHandler(const std::string& path, Handler handler);
-  // Answers 200, sends `firstPart` and then nothing more until the server stops: a
-  // transfer that stalls mid-body. With `announcedLength` the response carries that
-  // Content-Length, without it the body is chunked.
-  void setStalledResponse(std::string firstPart,
-                          std::optional<std::size_t> announcedLength = std::nullopt);
+  // Answers 200, sends `firstPart`, then nothing for `stall` (or until the server stops),
+  // then `rest`: a transfer that stalls mid-body and would complete if waited for. The body
+  // carries a Content-Length unless `chunked`.
+  void setStalledResponse(std::string firstPart, std::string rest, bool chunked,
+                          std::chrono::milliseconds stall = std::chrono::seconds(10));
 
   int port() const noexcept { return port_; }
   // "http://127.0.0.1:<port><path>"
