@@ -30,6 +30,12 @@ ReleaseTableModel::ReleaseTableModel(ReleaseTable& table, QObject* parent)
 
 ReleaseTableModel::~ReleaseTableModel() { table_.setObserver(nullptr); }
 
+bool ReleaseTableModel::isCell(const QModelIndex& index) const {
+  // Views ask about the invalid index too; that is no fault, it is no cell.
+  return index.isValid() && index.model() == this && index.row() < rowCount() &&
+         index.column() < columnCount();
+}
+
 int ReleaseTableModel::checkColumn() const { return isReglament() ? 4 : 3; }
 
 int ReleaseTableModel::linkColumn() const { return isReglament() ? 5 : 4; }
@@ -43,7 +49,7 @@ int ReleaseTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ReleaseTableModel::data(const QModelIndex& index, int role) const {
-  if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+  if (!isCell(index)) return {};
   const Cell& cell = table_.getCell(static_cast<std::size_t>(index.row()),
                                     static_cast<std::size_t>(index.column()));
   if (index.column() == checkColumn()) {
@@ -58,7 +64,7 @@ QVariant ReleaseTableModel::data(const QModelIndex& index, int role) const {
 }
 
 bool ReleaseTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return false;
+  if (!isCell(index)) return false;
   const auto row = static_cast<std::size_t>(index.row());
   const auto column = static_cast<std::size_t>(index.column());
   if (index.column() == checkColumn() && role == Qt::CheckStateRole) {
@@ -74,7 +80,7 @@ bool ReleaseTableModel::setData(const QModelIndex& index, const QVariant& value,
 }
 
 Qt::ItemFlags ReleaseTableModel::flags(const QModelIndex& index) const {
-  if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return Qt::NoItemFlags;
+  if (!isCell(index)) return Qt::NoItemFlags;
   Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
   if (index.column() == checkColumn()) result |= Qt::ItemIsUserCheckable;
   if (isReglament() && index.column() == kQuarterYearColumn) result |= Qt::ItemIsEditable;

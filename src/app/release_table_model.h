@@ -39,6 +39,7 @@ class ReleaseTableModel : public QAbstractTableModel, public TableObserver {
   void cellChanged(std::size_t row, std::size_t column) override;
 
  private:
+  bool isCell(const QModelIndex& index) const;
   bool isReglament() const { return table_.layout() == TableLayout::Reglament; }
 
   ReleaseTable& table_;
