@@ -1,0 +1,48 @@
+#pragma once
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace varnel::test {
+
+// Makes every write that would grow a file of this process beyond `bytes` fail with EFBIG,
+// the way a full disk refuses it. SIGXFSZ is ignored meanwhile, so the write returns an
+// error instead of ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+  struct sigaction previousAction_ {};
+};
+
+// A tmpfs of `bytes` mounted on the directory for the object's life. Mounting needs root
+// (or the right to mount); mounted() tells whether it worked.
+class SmallTmpfs {
+ public:
+  SmallTmpfs(const std::filesystem::path& dir, std::size_t bytes);
+  ~SmallTmpfs();
+  SmallTmpfs(const SmallTmpfs&) = delete;
+  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& failure() const { return failure_; }
+
+ private:
+  std::filesystem::path dir_;
+  bool mounted_ = false;
+  std::string failure_;
+};
+
+// The names of the entries in the directory, to see that no temporary file was left.
+std::set<std::string> directoryEntries(const std::filesystem::path& dir);
+
+}  // namespace varnel::test
