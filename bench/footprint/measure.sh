@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Measures varnel against a bare Qt Widgets window under Xvfb: resident memory once the
+# window is up (for varnel: after its first refresh), the time from start to the shown
+# window (varnel's page download, timed apart, taken off), and the CPU used while idle
+# (varnel in the tray) over IDLE seconds.
+#   bench/footprint/measure.sh BUILD_DIR [RUNS] [IDLE]
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+runs="${2:-5}"
+idle="${3:-20}"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+work="$build/footprint"
+source "$root/tests/e2e/xsession.sh"
+trap session_cleanup EXIT
+
+rm -rf "$work"
+mkdir -p "$work/app"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
+start_x "$work"
+start_tray "$work"
+python3 "$root/share/demo/serve.py" "$root/share/demo/earlier.html" --port-file "$work/port" \
+  >/dev/null 2>"$work/server.log" &
+session_pids+=($!)
+wait_for 20 test -s "$work/port"
+url="http://127.0.0.1:$(cat "$work/port")/table_renew/index.php"
+export VARNEL_RELEASE_URL="$url"
+cp "$build/bin/varnel" "$work/app/varnel"
+
+now_ms() { date +%s%3N; }
+rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+shown() { xdotool search --onlyvisible --pid "$1" >/dev/null 2>&1; }
+median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+
+# A first run fills the state files, so that every measured start is an ordinary one
+# (one download, no first-run double download).
+printf '[SETTINGS]\nAutoRun=0\nStartMinimized=0\n' >"$work/app/varnel.ini"
+"$work/app/varnel" & pid=$!
+wait_for 30 shown "$pid"
+kill -TERM "$pid"; wait "$pid"
+
+download_ms() {
+  python3 -c 'import sys, time, urllib.request
+t = time.monotonic(); urllib.request.urlopen(sys.argv[1]).read()
+print(round((time.monotonic() - t) * 1000))' "$url"
+}
+
+measure_start() {  # measure_start KIND COMMAND...: prints "start_ms rss_kib"
+  local kind="$1" t0 pid t1
+  shift
+  t0=$(now_ms)
+  "$@" & pid=$!
+  wait_for 30 shown "$pid"
+  t1=$(now_ms)
+  sleep 1
+  echo "$((t1 - t0)) $(rss_kib "$pid")"
+  kill -TERM "$pid"
+  wait "$pid" || true
+}
+
+declare -a bare_start bare_rss varnel_start varnel_rss
+for ((i = 0; i < runs; i++)); do
+  read -r s r < <(measure_start bare "$build/bin/varnel-footprint-bare")
+  bare_start+=("$s"); bare_rss+=("$r")
+  read -r s r < <(measure_start varnel "$work/app/varnel")
+  varnel_start+=("$s"); varnel_rss+=("$r")
+done
+download="$(for ((i = 0; i < 5; i++)); do download_ms; done | median)"
+
+idle_cpu() {  # idle_cpu PID: CPU ticks used over $idle seconds, after a settling second
+  sleep 2
+  local a b
+  a=$(cpu_ticks "$1")
+  sleep "$idle"
+  b=$(cpu_ticks "$1")
+  echo $((b - a))
+}
+"$build/bin/varnel-footprint-bare" & pid=$!
+wait_for 30 shown "$pid"
+bare_idle=$(idle_cpu "$pid")
+kill -TERM "$pid"; wait "$pid" || true
+
+sed -i 's/^StartMinimized=0/StartMinimized=1/' "$work/app/varnel.ini"
+"$work/app/varnel" & pid=$!
+wait_for 30 shown "$pid"
+in_tray() { ! shown "$pid"; }
+wait_for 10 in_tray
+varnel_idle=$(idle_cpu "$pid")
+kill -TERM "$pid"; wait "$pid" || true
+
+bs=$(printf '%s\n' "${bare_start[@]}" | median)
+br=$(printf '%s\n' "${bare_rss[@]}" | median)
+vs=$(printf '%s\n' "${varnel_start[@]}" | median)
+vr=$(printf '%s\n' "${varnel_rss[@]}" | median)
+vs_net=$((vs - download))
+hz=$(getconf CLK_TCK)
+cat <<REPORT
+runs: $runs (medians), idle window: ${idle} s, clock ticks: $hz/s
+bare:   start ${bs} ms, RSS ${br} KiB, idle CPU ${bare_idle} ticks
+varnel: start ${vs} ms (download ${download} ms, net ${vs_net} ms), RSS ${vr} KiB, idle CPU in tray ${varnel_idle} ticks
+ratios: RSS $(awk "BEGIN {printf \"%.2f\", $vr / $br}") (goal <= 1.2), start $(awk "BEGIN {printf \"%.2f\", $vs_net / $bs}") (goal <= 1.5)
+REPORT

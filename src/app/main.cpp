@@ -1,0 +1,141 @@
+// The program: module start-up, the main window's life, module shutdown.
+#include <QApplication>
+#include <QSessionManager>
+#include <QString>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "app/blocking_download.h"
+#include "app/error_reporter.h"
+#include "app/signal_bridge.h"
+#include "app/single_instance.h"
+#include "app/tfm_main.h"
+#include "infra/autostart.h"
+#include "infra/diagnostic_log.h"
+#include "infra/program_paths.h"
+#include "infra/settings.h"
+#include "infra/varnel_error.h"
+#include "parser/release_table_url.h"
+#include "releases/popup_placement.h"
+
+namespace varnel {
+namespace {
+
+// Qt can't carry an exception through its event loop; one that escapes an event handler
+// goes to the handler of unexpected errors instead of ending the program.
+class VarnelApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  void setErrorReporter(ErrorReporter* reporter) { reporter_ = reporter; }
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+      if (reporter_ == nullptr) {
+        throw;
+      }
+      reporter_->report(error);
+      return false;
+    }
+  }
+
+ private:
+  ErrorReporter* reporter_ = nullptr;
+};
+
+void complain(const std::string& what) { std::fprintf(stderr, "varnel: %s\n", what.c_str()); }
+
+int run(int argc, char** argv) {
+  const std::string exe = programFilePath();
+  const ProgramLocations locations = chooseProgramLocations(exe);
+
+  // Module start-up.
+  PopUpOffset = 0;
+  logModuleStartUp();
+  // Reading only: a start that finds the program running leaves without writing a thing.
+  Settings = std::make_unique<TSettings>(locations.settingsFile);
+
+  // Program entry. The state files and the log are addressed relative to this folder.
+  std::error_code ec;
+  std::filesystem::current_path(locations.workingDirectory, ec);
+  if (ec) {
+    throw VarnelError(locations.workingDirectory, ec.message());
+  }
+  VarnelApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("varnel"));
+  // Hiding or closing a pop-up while the main window is in the tray must not end the run.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  int status = 0;
+  SingleInstance instance(QString::fromStdString(locations.workingDirectory));
+  if (instance.claim()) {
+    initReleaseTableURL();
+    SignalBridge signalBridge;
+    ErrorReporter reporter;
+    app.setErrorReporter(&reporter);
+
+    MainWindowServices services;
+    services.makeParser = backgroundParserFactory();
+    services.onError = [&reporter](const std::exception& error) { reporter.report(error); };
+    services.writeAutostart = [exe](bool autoRun) { updateAutostartEntry(autoRun, exe); };
+    auto* window = new TfmMain(*Settings, std::move(services));
+    fmMain = window;
+    // The window's caption is the program's title; with both the same, Qt adds nothing to it.
+    QApplication::setApplicationDisplayName(window->windowTitle());
+    reporter.setOwnerWindow(window);
+
+    // Every way of ending goes through the window's close, which waits for a running
+    // refresh. One that comes before the event loop runs (during the first refresh) can't
+    // end a loop that hasn't started, so it is remembered.
+    bool quitAsked = false;
+    const auto quit = [window, &quitAsked] {
+      quitAsked = true;
+      window->close();
+    };
+    QObject::connect(&signalBridge, &SignalBridge::quitRequested, window, quit);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, window,
+                     [quit](QSessionManager&) { quit(); });
+    QObject::connect(&instance, &SingleInstance::showRequested, window, &TfmMain::acShowExecute);
+
+    window->AfterConstruction();
+    if (!quitAsked) {
+      window->show();
+      status = QApplication::exec();
+    }
+
+    // Window shutdown.
+    window->BeforeDestruction();
+    app.setErrorReporter(nullptr);
+    delete window;
+    fmMain = nullptr;
+    try {
+      Settings->Save();
+    } catch (const std::exception& error) {
+      WriteLog(0, error.what());
+      complain(error.what());
+      status = status == 0 ? 1 : status;
+    }
+  }
+
+  // Module shutdown.
+  Settings.reset();
+  logModuleShutDown();
+  return status;
+}
+
+}  // namespace
+}  // namespace varnel
+
+int main(int argc, char** argv) {
+  try {
+    return varnel::run(argc, argv);
+  } catch (const std::exception& error) {
+    varnel::complain(error.what());
+    return 1;
+  }
+}

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# The real program, copied alone into a fresh folder, run under Xvfb with a tray host and a
+# release page on 127.0.0.1: first start, orderly end by SIGTERM, a second start that only
+# wakes the first, an announced change, and a start into the tray.
+#   run_e2e.sh VARNEL DEMO_DIR WORK_DIR
+set -euo pipefail
+
+exe="$1"
+demo="$2"
+work="$3"
+here="$(cd "$(dirname "$0")" && pwd)"
+
+if ! command -v Xvfb >/dev/null; then
+  echo "Xvfb is not installed: skipped"
+  exit 77
+fi
+for tool in trayer xdotool xwininfo import python3; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps)" >&2; exit 1; }
+done
+
+source "$here/xsession.sh"
+trap session_cleanup EXIT
+
+rm -rf "$work"
+mkdir -p "$work/app" "$work/elsewhere"
+app="$work/app"
+cp "$exe" "$app/varnel"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
+state_tool() { python3 "$here/state_tool.py" "$@"; }
+
+fail() {
+  echo "FAILED: $*" >&2
+  import -window root "$work/failure.png" 2>/dev/null || true
+  for log in "$work"/run*.log; do
+    echo "--- $log" >&2
+    cat "$log" >&2
+  done
+  exit 1
+}
+check() {
+  local what="$1"
+  shift
+  "$@" || fail "$what"
+  echo "ok: $what"
+}
+
+start_x "$work"
+start_tray "$work"
+
+cp "$demo/earlier.html" "$work/page.html"
+python3 "$demo/serve.py" "$work/page.html" --port-file "$work/port" 2>"$work/server.log" >/dev/null &
+session_pids+=($!)
+wait_for 20 test -s "$work/port" || fail "the page server did not start"
+export VARNEL_RELEASE_URL="http://127.0.0.1:$(cat "$work/port")/table_renew/index.php"
+
+runs=0
+varnel_pid=""
+# Started from another folder: the program's files must still go beside it.
+start_varnel() {
+  runs=$((runs + 1))
+  (cd "$work/elsewhere" && exec "$app/varnel") >"$work/run$runs.log" 2>&1 &
+  varnel_pid=$!
+}
+stop_varnel() {
+  kill -TERM "$varnel_pid"
+  local status=0
+  wait "$varnel_pid" || status=$?
+  [ "$status" -eq 0 ] || fail "varnel ended with status $status after SIGTERM"
+}
+main_window_shown() { [ "$(visible_windows '^Варнел$')" -ge 1 ]; }
+main_window_hidden() { [ "$(visible_windows '^Варнел$')" -eq 0 ]; }
+state_files_written() { [ -s "$app/TL77.tls" ] && [ -s "$app/TL81.tls" ] && [ -s "$app/TLReglament.tls" ]; }
+
+# 1. First start: no settings, no state. The window should stay, so StartMinimized is off.
+printf '[SETTINGS]\nStartMinimized=0\n' >"$app/varnel.ini"
+start_varnel
+check "the first start writes the three state files" wait_for 30 state_files_written
+check "the main window is shown" wait_for 30 main_window_shown
+check "the 7.7 table holds the page's 32 products" test "$(state_tool rows "$app/TL77.tls")" -eq 32
+check "nothing lands in the folder it was started from" test -z "$(ls -A "$work/elsewhere")"
+check "nothing lands in the XDG folders" test ! -e "$XDG_STATE_HOME" -a ! -e "$XDG_CONFIG_HOME/varnel"
+import -window root "$work/first-start.png"
+
+# 2. A second start for the same folder wakes the first and leaves at once.
+ini_before="$(cat "$app/varnel.ini")"
+second_status=0
+timeout 20 "$app/varnel" >"$work/run-second.log" 2>&1 || second_status=$?
+check "a second start ends with status 0" test "$second_status" -eq 0
+check "the first one still runs" kill -0 "$varnel_pid"
+check "the second start wrote no settings" test "$(cat "$app/varnel.ini")" = "$ini_before"
+
+# 3. SIGTERM ends the program in order: settings file and autostart entry.
+stop_varnel
+ini="$(tr -d '\r' <"$app/varnel.ini")"
+check "the settings file holds the four keys in order" test "$ini" = "$(printf '[SETTINGS]\nSkinName=BlueGauze (internal)\nAutoRun=1\nStartMinimized=0\nAutoMode=1')"
+entry="$XDG_CONFIG_HOME/autostart/VRN.desktop"
+check "the autostart entry is written" test -f "$entry"
+check "the autostart entry starts this program" grep -qxF "Exec=\"$app/varnel\"" "$entry"
+
+# 4. Ticked products whose release changed get a pop-up each; an unchanged ticked one does not.
+state_tool tick "$app/TL77.tls" "Бухгалтерский учет" "Деньги"
+state_tool tick "$app/TL81.tls" "Бухгалтерия предприятия"
+state_tool tick "$app/TLReglament.tls" "Бухгалтерский учет"
+old_date="$(state_tool cell "$app/TL77.tls" "Зарплата и Кадры" 2)"
+cp "$demo/later.html" "$work/page.html"
+start_varnel
+popups_shown() { [ "$(visible_windows 'Доступны обновления !')" -eq 3 ]; }
+check "three pop-ups appear" wait_for 60 popups_shown
+saved_new_release() { [ "$(state_tool cell "$app/TL77.tls" "Бухгалтерский учет" 1)" = "7.70.403" ]; }
+check "the saved 7.7 row takes the new release" wait_for 30 saved_new_release
+check "... and the new date" test "$(state_tool cell "$app/TL77.tls" "Бухгалтерский учет" 2)" = "18.02.2008"
+check "the saved 8.1 row takes the new date" test "$(state_tool cell "$app/TL81.tls" "Бухгалтерия предприятия" 2)" = "20.02.2008"
+check "an unticked product keeps its old date" test "$(state_tool cell "$app/TL77.tls" "Зарплата и Кадры" 2)" = "$old_date"
+sleep 1
+import -window root "$work/popups.png"
+stop_varnel
+check "the pop-ups are gone with the program" test "$(visible_windows 'Доступны обновления !')" -eq 0
+
+# 5. StartMinimized: the window appears, goes to the tray, and the icon docks in the tray host.
+sed -i 's/^StartMinimized=0/StartMinimized=1/' "$app/varnel.ini"
+tray_before="$(tray_descendants)"
+start_varnel
+icon_docked() { [ "$(tray_descendants)" -gt "$tray_before" ]; }
+check "the tray icon appears" wait_for 30 icon_docked
+check "the main window is hidden" wait_for 10 main_window_hidden
+import -window root "$work/tray.png"
+stop_varnel
+icon_gone() { [ "$(tray_descendants)" -eq "$tray_before" ]; }
+check "the icon leaves the tray with the program" wait_for 10 icon_gone
+check "the setting survives" grep -q '^StartMinimized=1' "$app/varnel.ini"
+
+echo "e2e: all checks passed; screenshots in $work"
