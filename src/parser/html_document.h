@@ -1,9 +1,50 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+struct GumboInternalNode;
 
 namespace varnel {
+
+// An element of an HtmlDocument. A light handle: copy it freely, use it while its document
+// lives. A default-constructed handle is "no element".
+class HtmlElement {
+ public:
+  HtmlElement() = default;
+
+  explicit operator bool() const noexcept { return node_ != nullptr; }
+  bool operator==(const HtmlElement&) const = default;
+
+  // The element's name in lower case ("td", "a", "my-widget").
+  std::string tagName() const;
+  // An HTML a element, the only kind of element with a link.
+  bool isAnchor() const noexcept;
+  // The raw value of the attribute, or nothing when the element has none.
+  std::optional<std::string_view> attribute(const char* name) const noexcept;
+
+  // Child elements in order; text directly in the element is not a child element.
+  std::vector<HtmlElement> children() const;
+  HtmlElement firstElementChild() const noexcept;
+
+  // For a table: its own rows in the order of the table's rows collection (rows of thead
+  // children first, then those of the table itself and of tbody children, then those of
+  // tfoot children, each group in tree order); rows of nested tables are not among them.
+  std::vector<HtmlElement> rows() const;
+  // For a row: its td and th cells in order.
+  std::vector<HtmlElement> cells() const;
+
+  // The rendered text, as a browser's innerText gives it with its default style sheet.
+  std::string innerText() const;
+
+ private:
+  friend class HtmlDocument;
+  explicit HtmlElement(const GumboInternalNode* node) noexcept : node_(node) {}
+  const GumboInternalNode* node_ = nullptr;
+};
 
 // The page's HTML parsed into an element tree (gumbo), with the operations the table
 // readers rely on. Immutable once built.
@@ -12,8 +53,15 @@ class HtmlDocument {
   // Parses UTF-8 text. Returns nothing only when the tree can't be built.
   static std::shared_ptr<HtmlDocument> parse(std::string utf8);
   ~HtmlDocument();
+  HtmlDocument(const HtmlDocument&) = delete;
+  HtmlDocument& operator=(const HtmlDocument&) = delete;
 
-  // The rest of the interface is declared below by the document's own implementation.
+  // Every table element in the order of their start tags, nested tables included; worked
+  // out once, since every reader asks for it.
+  const std::vector<HtmlElement>& tables() const noexcept;
+  // The element with this id attribute, the first in tree order; for tools and tests.
+  HtmlElement elementById(std::string_view id) const;
+
  private:
   HtmlDocument();
   struct Impl;

@@ -36,9 +36,12 @@ bool THTMLParser::LoadDocument(std::string pageText) {
   } catch (const std::bad_alloc&) {
     // A page too big for the memory left: the parser stays not loaded.
     Fdoc.reset();
+    FLoaded = false;
     return false;
   }
-  return Fdoc != nullptr;
+  // A parser fed by its caller (NoDownload) is loaded by this call alone.
+  FLoaded = Fdoc != nullptr;
+  return FLoaded;
 }
 
 }  // namespace varnel

@@ -1,0 +1,162 @@
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "parser/http_client.h"
+
+namespace varnel {
+
+namespace {
+
+struct UrlDeleter {
+  void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
+
+struct CurlTextDeleter {
+  void operator()(char* text) const noexcept { curl_free(text); }
+};
+using CurlText = std::unique_ptr<char, CurlTextDeleter>;
+
+bool isUrlSpace(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+// What a browser's URL parser does to an href before anything else: leading and trailing
+// C0 controls and spaces go, tabs and line breaks anywhere go.
+std::string cleanHref(std::string_view href) {
+  std::size_t begin = 0;
+  std::size_t end = href.size();
+  while (begin < end && isUrlSpace(href[begin])) {
+    ++begin;
+  }
+  while (end > begin && isUrlSpace(href[end - 1])) {
+    --end;
+  }
+  std::string out;
+  out.reserve(end - begin);
+  for (std::size_t i = begin; i < end; ++i) {
+    if (href[i] != '\t' && href[i] != '\n' && href[i] != '\r') {
+      out += href[i];
+    }
+  }
+  return out;
+}
+
+bool hasScheme(std::string_view href) {
+  const std::size_t colon = href.find(':');
+  if (colon == std::string_view::npos || colon == 0) {
+    return false;
+  }
+  for (std::size_t i = 0; i < colon; ++i) {
+    const char c = href[i];
+    const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alpha && (i == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool isWebScheme(std::string_view href) {
+  auto startsWith = [&](std::string_view scheme) {
+    if (href.size() < scheme.size()) {
+      return false;
+    }
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+      char c = href[i];
+      if (c >= 'A' && c <= 'Z') {
+        c = static_cast<char>(c + 32);
+      }
+      if (c != scheme[i]) {
+        return false;
+      }
+    }
+    return true;
+  };
+  return startsWith("http:") || startsWith("https:") || startsWith("ftp:");
+}
+
+// Percent-encodes what a browser encodes in a link (spaces, quotes, angle brackets, bytes
+// outside ASCII as UTF-8) and, in web addresses, reads a backslash before the query as a
+// slash, so that the result is the address a click on the link would open.
+std::string encodeHref(std::string_view href, bool web) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(href.size());
+  bool inQueryOrFragment = false;
+  for (char ch : href) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (ch == '?' || ch == '#') {
+      inQueryOrFragment = true;
+    }
+    if (ch == '\\' && web && !inQueryOrFragment) {
+      out += '/';
+    } else if (c <= 0x20 || c >= 0x7F || ch == '"' || ch == '<' || ch == '>' || ch == '`' ||
+               (!inQueryOrFragment && (ch == '{' || ch == '}'))) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string withoutFragment(std::string_view url) {
+  return std::string(url.substr(0, url.find('#')));
+}
+
+}  // namespace
+
+std::string resolveLink(const std::string& base, const std::string& href) {
+  const std::string cleaned = cleanHref(href);
+  const bool absolute = hasScheme(cleaned);
+  const bool web = absolute ? isWebScheme(cleaned) : isWebScheme(base);
+  const std::string encoded = encodeHref(cleaned, web);
+
+  // libcurl resolves an empty reference and a bare fragment against the base's folder,
+  // where a browser keeps the base document.
+  if (!absolute && (encoded.empty() || encoded.front() == '#')) {
+    UrlHandle check(curl_url());
+    if (check && curl_url_set(check.get(), CURLUPART_URL, base.c_str(), 0) == CURLUE_OK) {
+      return withoutFragment(base) + encoded;
+    }
+    return href;
+  }
+
+  UrlHandle url(curl_url());
+  if (!url) {
+    return href;
+  }
+  if (!absolute &&
+      curl_url_set(url.get(), CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    return href;
+  }
+  if (curl_url_set(url.get(), CURLUPART_URL, encoded.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+      CURLUE_OK) {
+    return href;
+  }
+  // Host names are case-insensitive; a browser shows them in lower case.
+  char* host = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    CurlText owned(host);
+    std::string lower(host);
+    for (char& c : lower) {
+      if (c >= 'A' && c <= 'Z') {
+        c = static_cast<char>(c + 32);
+      }
+    }
+    curl_url_set(url.get(), CURLUPART_HOST, lower.c_str(), 0);
+  }
+  char* text = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_URL, &text, CURLU_NO_DEFAULT_PORT) != CURLUE_OK) {
+    return href;
+  }
+  CurlText result(text);
+  return std::string(result.get());
+}
+
+}  // namespace varnel

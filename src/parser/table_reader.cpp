@@ -1,0 +1,101 @@
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "infra/diagnostic_log.h"
+#include "parser/html_document.h"
+#include "parser/html_parser.h"
+
+namespace varnel {
+
+namespace {
+
+// The only line the readers ever log.
+constexpr std::string_view kNoTableCollection = "Fail retriewe Fdoc.all.tags(\"table\") at line 46";
+
+// The value of a link cell whose first child element is not an anchor.
+constexpr std::string_view kNoLink = " ";
+
+struct CellToColumn {
+  std::size_t cell;
+  std::size_t column;
+};
+
+struct TableSpec {
+  std::size_t table;                    // position among the document's table elements
+  std::span<const CellToColumn> texts;  // read as text, in this order
+  std::size_t linkCell;
+  std::size_t linkColumn;
+};
+
+constexpr std::array<CellToColumn, 3> kPlatformTexts = {{{1, 0}, {2, 1}, {0, 2}}};
+constexpr std::array<CellToColumn, 4> kReglamentTexts = {{{2, 0}, {3, 1}, {0, 2}, {1, 3}}};
+
+constexpr TableSpec kTable77{5, kPlatformTexts, 3, 4};
+constexpr TableSpec kTable81{8, kPlatformTexts, 3, 4};
+constexpr TableSpec kReglamentTable{6, kReglamentTexts, 4, 5};
+
+// Rows 0 and 1 of every release table are headings.
+constexpr std::size_t kFirstProductRow = 2;
+
+std::string linkOf(const HtmlElement& cell, const std::string& baseUrl) {
+  const HtmlElement first = cell.firstElementChild();
+  if (!first.isAnchor()) {
+    return std::string(kNoLink);
+  }
+  const std::optional<std::string_view> href = first.attribute("href");
+  if (!href) {
+    return {};
+  }
+  return resolveLink(baseUrl, std::string(*href));
+}
+
+// The one table reading procedure behind the three readers. A missing table, row or cell
+// leaves the values it would have given absent and the reader goes on.
+void readTable(bool loaded, const HtmlDocument* doc, const std::string& baseUrl,
+               const TableSpec& spec, TableSink& list) {
+  if (!loaded) {
+    return;
+  }
+  list.clearRows();
+  // A loaded parser always holds a document; without one there is no table collection.
+  if (doc == nullptr) {
+    WriteLog(0, kNoTableCollection);
+    return;
+  }
+  const std::vector<HtmlElement>& tables = doc->tables();
+  if (spec.table >= tables.size()) {
+    return;
+  }
+  const std::vector<HtmlElement> rows = tables[spec.table].rows();
+  for (std::size_t r = kFirstProductRow; r < rows.size(); ++r) {
+    const std::size_t row = list.addRow();
+    const std::vector<HtmlElement> cells = rows[r].cells();
+    for (const CellToColumn& pair : spec.texts) {
+      if (pair.cell < cells.size()) {
+        list.setText(row, pair.column, cells[pair.cell].innerText());
+      }
+    }
+    if (spec.linkCell < cells.size()) {
+      list.setText(row, spec.linkColumn, linkOf(cells[spec.linkCell], baseUrl));
+    }
+  }
+}
+
+}  // namespace
+
+void THTMLParser::ReadTable77(TableSink& list) const {
+  readTable(FLoaded, Fdoc.get(), baseUrl_, kTable77, list);
+}
+
+void THTMLParser::ReadTable81(TableSink& list) const {
+  readTable(FLoaded, Fdoc.get(), baseUrl_, kTable81, list);
+}
+
+void THTMLParser::ReadReglamentTable(TableSink& list) const {
+  readTable(FLoaded, Fdoc.get(), baseUrl_, kReglamentTable, list);
+}
+
+}  // namespace varnel
