@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -70,6 +71,12 @@ std::optional<std::string> HttpClient::get(const std::string& url) noexcept {
   Transfer transfer;
   transfer.maxBodyBytes = limits.maxBodyBytes;
 
+  // A cap beyond what libcurl can express is no cap for it; the write callback still counts.
+  const curl_off_t maxFileSize =
+      limits.maxBodyBytes > static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max())
+          ? std::numeric_limits<curl_off_t>::max()
+          : static_cast<curl_off_t>(limits.maxBodyBytes);
+
   // Every call starts from libcurl's defaults, so nothing of an earlier transfer carries over.
   curl_easy_reset(curl);
   bool set =
@@ -89,8 +96,7 @@ std::optional<std::string> HttpClient::get(const std::string& url) noexcept {
           CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedTimeSeconds) == CURLE_OK &&
       // An announced length over the cap is refused before the body comes.
-      curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
-                       static_cast<curl_off_t>(limits.maxBodyBytes)) == CURLE_OK &&
+      curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, maxFileSize) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeBody) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
   if (!set || curl_easy_perform(curl) != CURLE_OK) {

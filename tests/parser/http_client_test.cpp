@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,15 @@ TEST(HttpClientTest, ABodyOverTheCapGivesNothing) {
       EXPECT_EQ(body->size(), c.size);
     }
   }
+}
+
+TEST(HttpClientTest, ACapBeyondLibcurlsRangeStillDownloads) {
+  DownloadLimits limits = quickLimits();
+  limits.maxBodyBytes = std::numeric_limits<std::size_t>::max();
+  TestHttpServer server;
+  server.setResponse(200, "page");
+
+  EXPECT_EQ(HttpClient(limits).get(server.url()), std::optional<std::string>("page"));
 }
 
 TEST(HttpClientTest, AClientStartsEachGetAfresh) {
