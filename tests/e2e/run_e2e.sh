@@ -26,6 +26,8 @@ mkdir -p "$work/app" "$work/elsewhere"
 app="$work/app"
 cp "$exe" "$app/varnel"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 state_tool() { python3 "$here/state_tool.py" "$@"; }
 
 fail() {
@@ -92,7 +94,8 @@ check "the second start wrote no settings" test "$(cat "$app/varnel.ini")" = "$i
 # 3. SIGTERM ends the program in order: settings file and autostart entry.
 stop_varnel
 ini="$(tr -d '\r' <"$app/varnel.ini")"
-check "the settings file holds the four keys in order" test "$ini" = "$(printf '[SETTINGS]\nSkinName=BlueGauze (internal)\nAutoRun=1\nStartMinimized=0\nAutoMode=1')"
+# The key that was there keeps its line; the three missing ones follow in their order.
+check "the settings file holds the four keys" test "$ini" = "$(printf '[SETTINGS]\nStartMinimized=0\nSkinName=BlueGauze (internal)\nAutoRun=1\nAutoMode=1')"
 entry="$XDG_CONFIG_HOME/autostart/VRN.desktop"
 check "the autostart entry is written" test -f "$entry"
 check "the autostart entry starts this program" grep -qxF "Exec=\"$app/varnel\"" "$entry"
@@ -123,6 +126,7 @@ start_varnel
 icon_docked() { [ "$(tray_descendants)" -gt "$tray_before" ]; }
 check "the tray icon appears" wait_for 30 icon_docked
 check "the main window is hidden" wait_for 10 main_window_hidden
+sleep 1
 import -window root "$work/tray.png"
 stop_varnel
 icon_gone() { [ "$(tray_descendants)" -eq "$tray_before" ]; }

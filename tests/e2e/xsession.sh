@@ -45,7 +45,7 @@ start_tray() {
 }
 
 find_tray_window() {
-  tray_window="$(xdotool search --classname trayer 2>/dev/null | head -n1)"
+  tray_window="$(xdotool search --onlyvisible --classname '^panel$' 2>/dev/null | head -n1)"
   [ -n "$tray_window" ]
 }
 
