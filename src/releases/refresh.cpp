@@ -1,8 +1,8 @@
 #include "releases/refresh.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,69 +37,117 @@ void assignCell(ReleaseTable& table, std::size_t row, std::size_t column, const 
   }
 }
 
-// The match key of a saved row. Absent and empty stay apart, exactly as under cell equality.
-// The key columns are never written by a comparison, so a key taken before it starts holds
-// for its whole run; the dates, which do change, are read from the table at every test.
-struct MatchKey {
-  Cell first;
-  Cell second;
-};
+std::size_t hashCell(const Cell& cell) {
+  // An absent cell gets a value of its own, so that it does not collide with the empty text.
+  return cell ? std::hash<std::string>{}(*cell) : std::size_t{0x9e3779b97f4a7c15ull};
+}
 
-// Lets a fresh row's cells be looked up without copying them into a key.
-struct MatchKeyRef {
-  const Cell& first;
-  const Cell& second;
-};
-
-struct MatchKeyHash {
-  using is_transparent = void;
-  static std::size_t hashCell(const Cell& cell) {
-    // Absent and empty must not collide systematically: an absent cell gets its own value.
-    return cell ? std::hash<std::string>{}(*cell) : std::size_t{0x9e3779b97f4a7c15ull};
-  }
-  static std::size_t combine(const Cell& a, const Cell& b) {
-    std::size_t h = hashCell(a);
-    return h ^ (hashCell(b) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
-  }
-  std::size_t operator()(const MatchKey& key) const { return combine(key.first, key.second); }
-  std::size_t operator()(const MatchKeyRef& key) const { return combine(key.first, key.second); }
-};
-
-struct MatchKeyEqual {
-  using is_transparent = void;
-  template <class A, class B>
-  bool operator()(const A& a, const B& b) const {
-    return a.first == b.first && a.second == b.second;
-  }
-};
-
-// Saved rows grouped by match key, each group in table order, so that a fresh row visits
-// exactly the saved rows a full scan would stop at, in the same order, at linear total cost.
+// Saved rows grouped by match key, each group chained in table order, so that a fresh row
+// visits exactly the saved rows a full scan would stop at, in the same order, at linear total
+// cost. Absent and empty keys stay apart, as under cell equality. The key columns are never
+// written by a comparison, so the grouping holds for its whole run; the dates, which do
+// change, are read from the table at every test. The index refers to rows by position only.
 class SavedIndex {
  public:
+  static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+
   SavedIndex(const ReleaseTable& saved, std::size_t firstColumn,
-             std::optional<std::size_t> secondColumn) {
+             std::optional<std::size_t> secondColumn)
+      : saved_(saved), firstColumn_(firstColumn), secondColumn_(secondColumn) {
     const std::size_t rows = saved.rowCount();
-    groups_.reserve(rows);
+    if (rows >= kFree) {
+      throw VarnelError("refresh", "a table too large to compare");
+    }
+    std::size_t capacity = 16;
+    while (capacity < rows * 2) {
+      capacity *= 2;
+    }
+    mask_ = capacity - 1;
+    slots_.assign(capacity, Slot{0, kFree});
+    next_.assign(rows, kFree);
+    std::vector<std::uint32_t> hashes(rows);
     for (std::size_t s = 0; s < rows; ++s) {
-      const Cell& first = saved.getCell(s, firstColumn);
-      const Cell& second = secondColumn ? saved.getCell(s, *secondColumn) : kAbsent;
-      auto found = groups_.find(MatchKeyRef{first, second});
-      if (found == groups_.end()) {
-        found = groups_.emplace(MatchKey{first, second}, std::vector<std::size_t>{}).first;
+      hashes[s] = hashKey(saved.getCell(s, firstColumn_), secondOf(s));
+    }
+    // From the last row up, each row goes in front of its group: the chains end up in table
+    // order. The slot a few rows ahead is fetched early, since slots are met at random.
+    for (std::size_t s = rows; s-- > 0;) {
+      if (s >= kLookAhead) {
+        __builtin_prefetch(&slots_[hashes[s - kLookAhead] & mask_]);
       }
-      found->second.push_back(s);
+      Slot& slot = slots_[slotOf(hashes[s], saved.getCell(s, firstColumn_), secondOf(s))];
+      slot.hash = hashes[s];
+      next_[s] = slot.head;
+      slot.head = static_cast<std::uint32_t>(s);
     }
   }
 
-  const std::vector<std::size_t>& rowsWith(const Cell& first, const Cell& second) const {
-    auto found = groups_.find(MatchKeyRef{first, second});
-    return found == groups_.end() ? kNone : found->second;
+  // Walks the fresh rows in order, calling visit(f, s) for each saved row s with f's key in
+  // table order until visit returns false.
+  template <class Visit>
+  void forEachMatch(const ReleaseTable& fresh, std::size_t secondColumn, Visit visit) const {
+    const std::size_t rows = fresh.rowCount();
+    std::vector<std::uint32_t> hashes(rows);
+    for (std::size_t f = 0; f < rows; ++f) {
+      hashes[f] = hashKey(fresh.getCell(f, firstColumn_), secondOfFresh(fresh, f, secondColumn));
+    }
+    for (std::size_t f = 0; f < rows; ++f) {
+      if (f + kLookAhead < rows) {
+        __builtin_prefetch(&slots_[hashes[f + kLookAhead] & mask_]);
+      }
+      const Cell& first = fresh.getCell(f, firstColumn_);
+      const Cell& second = secondOfFresh(fresh, f, secondColumn);
+      for (std::uint32_t s = slots_[slotOf(hashes[f], first, second)].head; s != kFree;
+           s = next_[s]) {
+        if (!visit(f, static_cast<std::size_t>(s))) {
+          break;
+        }
+      }
+    }
   }
 
  private:
-  static inline const std::vector<std::size_t> kNone;
-  std::unordered_map<MatchKey, std::vector<std::size_t>, MatchKeyHash, MatchKeyEqual> groups_;
+  static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+  static constexpr std::size_t kLookAhead = 8;
+
+  struct Slot {
+    std::uint32_t hash;
+    std::uint32_t head;  // kFree while the slot is free
+  };
+
+  static std::uint32_t hashKey(const Cell& first, const Cell& second) {
+    const std::size_t h = hashCell(first);
+    return static_cast<std::uint32_t>(
+        h ^ (hashCell(second) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)));
+  }
+  static const Cell& secondOfFresh(const ReleaseTable& fresh, std::size_t f,
+                                   std::size_t secondColumn) {
+    return secondColumn == kNoColumn ? kAbsent : fresh.getCell(f, secondColumn);
+  }
+
+  const Cell& secondOf(std::size_t s) const {
+    return secondColumn_ ? saved_.getCell(s, *secondColumn_) : kAbsent;
+  }
+
+  // The slot of the key, or the free slot where it belongs. At most half the slots are used,
+  // so the probe ends.
+  std::size_t slotOf(std::uint32_t hash, const Cell& first, const Cell& second) const {
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.head == kFree ||
+          (slot.hash == hash && saved_.getCell(slot.head, firstColumn_) == first &&
+           secondOf(slot.head) == second)) {
+        return i;
+      }
+    }
+  }
+
+  const ReleaseTable& saved_;
+  std::size_t firstColumn_;
+  std::optional<std::size_t> secondColumn_;
+  std::size_t mask_ = 0;
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> next_;
 };
 
 void announce(const ReleaseTable& fresh, std::size_t f, std::size_t linkColumn,
@@ -117,36 +165,30 @@ void copyRelease(const ReleaseTable& fresh, std::size_t f, ReleaseTable& saved, 
 
 void comparePlatform(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNotifier& notifier) {
   const SavedIndex index(saved, kName, std::nullopt);
-  for (std::size_t f = 0; f < fresh.rowCount(); ++f) {
-    for (std::size_t s : index.rowsWith(fresh.getCell(f, kName), kAbsent)) {
-      if (fresh.getCell(f, kDate) == saved.getCell(s, kDate)) {
-        continue;
-      }
-      if (!watched(saved.getCell(s, kPlatformWatch))) {
-        continue;
-      }
+  index.forEachMatch(fresh, SavedIndex::kNoColumn, [&](std::size_t f, std::size_t s) {
+    if (fresh.getCell(f, kDate) != saved.getCell(s, kDate) &&
+        watched(saved.getCell(s, kPlatformWatch))) {
       copyRelease(fresh, f, saved, s);
       announce(fresh, f, kPlatformLink, notifier);
     }
-  }
+    // Every saved row with the name is tested.
+    return true;
+  });
 }
 
 void compareReglament(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNotifier& notifier) {
   const SavedIndex index(saved, kName, kReglamentQuarter);
-  for (std::size_t f = 0; f < fresh.rowCount(); ++f) {
-    for (std::size_t s :
-         index.rowsWith(fresh.getCell(f, kName), fresh.getCell(f, kReglamentQuarter))) {
-      if (fresh.getCell(f, kDate) == saved.getCell(s, kDate)) {
-        break;
-      }
-      if (!watched(saved.getCell(s, kReglamentWatch))) {
-        continue;
-      }
-      copyRelease(fresh, f, saved, s);
-      announce(fresh, f, kReglamentLink, notifier);
-      break;
+  index.forEachMatch(fresh, kReglamentQuarter, [&](std::size_t f, std::size_t s) {
+    if (fresh.getCell(f, kDate) == saved.getCell(s, kDate)) {
+      return false;
     }
-  }
+    if (!watched(saved.getCell(s, kReglamentWatch))) {
+      return true;
+    }
+    copyRelease(fresh, f, saved, s);
+    announce(fresh, f, kReglamentLink, notifier);
+    return false;
+  });
 }
 
 void saveVisibleTables(const ReleaseTables& tables) {
