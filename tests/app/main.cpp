@@ -9,9 +9,11 @@ namespace {
 
 QtMessageHandler previousHandler = nullptr;
 
-// The offscreen platform has no window opacity and says so at every fade step.
+// The offscreen platform has no window opacity and no stacking, and says so at every fade
+// step and every raise.
 void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (message.startsWith(QLatin1String("This plugin does not support setting window opacity"))) {
+  if (message.startsWith(QLatin1String("This plugin does not support setting window opacity")) ||
+      message.startsWith(QLatin1String("This plugin does not support raise()"))) {
     return;
   }
   if (previousHandler != nullptr) previousHandler(type, context, message);

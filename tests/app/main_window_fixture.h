@@ -1,0 +1,71 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/tfm_main.h"
+#include "app/url_opener.h"
+#include "infra/settings.h"
+#include "parser/html_parser.h"
+#include "releases/popup_placement.h"
+#include "support/temp_dir.h"
+
+namespace varnel::test {
+
+// A main window in a fresh current directory whose parsers download nothing: every
+// refresh is counted by its parser constructions, and what would be opened is recorded.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() : cwd_(dir.path()), settings(dir.file("varnel.ini")) {
+    PopUpOffset = 0;
+    setUrlOpener([this](const QUrl& url) { opened.push_back(url); });
+  }
+  ~MainWindowTest() override {
+    window.reset();
+    setUrlOpener([](const QUrl&) {});
+  }
+
+  MainWindowServices services() {
+    MainWindowServices s;
+    s.makeParser = [this] {
+      ++parsersMade;
+      if (duringParse) duringParse();
+      return std::make_unique<THTMLParser>(THTMLParser::NoDownload{});
+    };
+    s.onError = [this](const std::exception& error) { errors.push_back(error.what()); };
+    s.writeAutostart = [this](bool autoRun) { autostartWrites.push_back(autoRun); };
+    return s;
+  }
+
+  TfmMain& makeWindow() { return makeWindow(services()); }
+  TfmMain& makeWindow(MainWindowServices s) {
+    window = std::make_unique<TfmMain>(settings, std::move(s));
+    return *window;
+  }
+
+  static void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+
+  TempDir dir;
+
+ private:
+  CurrentDirectory cwd_;
+
+ protected:
+  TSettings settings;
+  std::unique_ptr<TfmMain> window;
+  int parsersMade = 0;
+  std::function<void()> duringParse;
+  std::vector<std::string> errors;
+  std::vector<bool> autostartWrites;
+  std::vector<QUrl> opened;
+};
+
+}  // namespace varnel::test

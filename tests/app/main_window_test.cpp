@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEnterEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <filesystem>
+
+#include "app/caption_bar.h"
+#include "app/options_page.h"
+#include "app/release_table_model.h"
+#include "app/skin_manager.h"
+#include "infra/varnel_error.h"
+#include "main_window_fixture.h"
+
+namespace varnel {
+namespace {
+
+using test::MainWindowTest;
+
+void clickLabel(QWidget* label) {
+  const QPointF inside(2, 2);
+  const QPointF global = label->mapToGlobal(inside);
+  QMouseEvent press(QEvent::MouseButtonPress, inside, global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, inside, global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(label, &press);
+  QCoreApplication::sendEvent(label, &release);
+}
+
+void addRow(ReleaseTable& table, const char* name, const char* date) {
+  const std::size_t row = table.appendRow();
+  table.setCell(row, 0, name);
+  table.setCell(row, 1, "7.70.1");
+  table.setCell(row, 2, date);
+}
+
+struct ItemSpec {
+  const char* name;
+  const char* text;  // empty for a separator
+};
+
+void expectItems(const QMenu* menu, std::initializer_list<ItemSpec> expected) {
+  const QList<QAction*> items = menu->actions();
+  ASSERT_EQ(items.size(), static_cast<qsizetype>(expected.size()));
+  int i = 0;
+  for (const ItemSpec& spec : expected) {
+    SCOPED_TRACE(spec.name);
+    EXPECT_EQ(items[i]->objectName(), spec.name);
+    EXPECT_EQ(items[i]->isSeparator(), QString(spec.text).isEmpty());
+    if (!items[i]->isSeparator()) {
+      EXPECT_EQ(items[i]->text(), spec.text);
+    }
+    ++i;
+  }
+}
+
+TEST_F(MainWindowTest, FrameCaptionAndFixedClientArea) {
+  TfmMain& w = makeWindow();
+  EXPECT_EQ(w.objectName(), "fmMain");
+  EXPECT_EQ(fmMain, &w);
+  EXPECT_EQ(w.windowTitle(), "Варнел");
+  EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(w.captionBar->captionTitle->text(), "Варнел");
+  EXPECT_NE(w.captionBar->tsMinimizeToTray, nullptr);
+  EXPECT_NE(w.captionBar->captionMinimize, nullptr);
+  EXPECT_NE(w.captionBar->captionClose, nullptr);
+  EXPECT_EQ(w.clientArea->geometry(), QRect(0, w.captionBar->height(), 663, 494));
+  EXPECT_EQ(w.minimumSize(), w.maximumSize());
+  EXPECT_EQ(w.size(), QSize(663, 494 + w.captionBar->height()));
+  EXPECT_EQ(w.font().family(), "MS Sans Serif");
+  EXPECT_EQ(w.font().pointSize(), 8);
+  EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MainWindowTest, HeaderPagesAndStatusBarStandWhereTheLayoutPutsThem) {
+  TfmMain& w = makeWindow();
+  w.show();
+  EXPECT_EQ(w.Panel4->geometry(), QRect(0, 0, 663, 25));
+  EXPECT_EQ(w.btnRefresh->geometry(), QRect(213, 0, 80, 25));
+  EXPECT_EQ(w.btnHelp->geometry(), QRect(293, 0, 80, 25));
+  EXPECT_EQ(w.btnAbout->geometry(), QRect(373, 0, 80, 25));
+  EXPECT_EQ(w.btnRefresh->text(), "Обновить");
+  EXPECT_EQ(w.btnHelp->text(), "Справка");
+  EXPECT_EQ(w.btnAbout->text(), "О программе");
+  EXPECT_EQ(w.Label2->pos(), QPoint(496, 6));
+  EXPECT_EQ(w.Label3->pos(), QPoint(584, 6));
+  EXPECT_EQ(w.Label2->text(), VARNEL_SITE_HOST);
+  EXPECT_EQ(w.Label3->text(), VARNEL_PARTNER_HOST);
+  for (QLabel* link : {w.Label2, w.Label3}) {
+    EXPECT_TRUE(link->font().bold());
+    EXPECT_EQ(link->font().pointSize(), 8);
+    EXPECT_EQ(link->font().family(), "MS Sans Serif");
+    EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+  }
+
+  EXPECT_EQ(w.sPageControl1->geometry(), QRect(0, 25, 663, 450));
+  ASSERT_EQ(w.sPageControl1->count(), 2);
+  EXPECT_EQ(w.sPageControl1->widget(0), w.sTabSheet1);
+  EXPECT_EQ(w.sPageControl1->widget(1), w.tabOptions);
+  EXPECT_EQ(w.sPageControl1->tabText(0), " Обновления ");
+  EXPECT_EQ(w.sPageControl1->tabText(1), " Настройки ");
+  EXPECT_EQ(w.sPageControl1->currentIndex(), 0);
+  EXPECT_EQ(w.tabOptions->objectName(), "tabOptions");
+  EXPECT_EQ(w.sStatusBar1->geometry(), QRect(0, 475, 663, 19));
+  EXPECT_FALSE(w.sStatusBar1->isSizeGripEnabled());
+}
+
+TEST_F(MainWindowTest, ThreeTablesUnderTheirCaptionsWithTheirColumns) {
+  TfmMain& w = makeWindow();
+  w.show();
+  struct Container {
+    QWidget* panel;
+    QLabel* caption;
+    const char* text;
+    QTreeView* view;
+    std::vector<int> widths;
+  };
+  const Container containers[] = {
+      {w.Panel1,
+       w.sPanel1,
+       "Таблица обновлений для 1С:Предприятие 7.7",
+       w.TL77,
+       {335, 100, 100, 66}},
+      {w.Panel2,
+       w.pnReglamentCaption,
+       "Таблица обновлений регламентированной отчетности",
+       w.TLReglament,
+       {272, 100, 100, 87, 66}},
+      {w.Panel3,
+       w.sPanel3,
+       "Таблица обновлений для 1С:Предприятие 8.1",
+       w.TL81,
+       {335, 100, 100, 66}},
+  };
+  for (const Container& c : containers) {
+    SCOPED_TRACE(c.view->objectName().toStdString());
+    EXPECT_EQ(c.caption->parentWidget(), c.panel);
+    EXPECT_EQ(c.view->parentWidget(), c.panel);
+    EXPECT_EQ(c.caption->text(), c.text);
+    EXPECT_EQ(c.caption->height(), 18);
+    EXPECT_EQ(c.caption->width(), c.panel->width());
+    EXPECT_TRUE(c.caption->alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(c.caption->font().bold());
+    EXPECT_EQ(c.view->geometry().top(), 18);
+    EXPECT_EQ(c.view->geometry().bottom(), c.panel->height() - 1);
+    EXPECT_FALSE(c.view->rootIsDecorated());
+    EXPECT_FALSE(c.view->itemsExpandable());
+    EXPECT_EQ(c.view->minimumSize(), QSize(100, 25));
+    EXPECT_EQ(c.view->contextMenuPolicy(), Qt::CustomContextMenu);
+    const int columns = static_cast<int>(c.widths.size());
+    for (int col = 0; col < columns; ++col) {
+      EXPECT_EQ(c.view->columnWidth(col), c.widths[static_cast<std::size_t>(col)]) << col;
+      EXPECT_FALSE(c.view->isColumnHidden(col)) << col;
+    }
+    EXPECT_TRUE(c.view->isColumnHidden(columns));  // the link
+  }
+  EXPECT_EQ(w.TL77->model(), w.TL77Model);
+  EXPECT_EQ(&w.TL77Model->table(), &w.tables().TL77);
+  EXPECT_EQ(&w.TLReglamentModel->table(), &w.tables().TLReglament);
+  EXPECT_EQ(&w.TL81Model->table(), &w.tables().TL81);
+
+  // 130, 6, 130, 6 and the rest of the page.
+  EXPECT_EQ(w.Panel1->height(), 130);
+  EXPECT_EQ(w.Panel2->height(), 130);
+  EXPECT_EQ(w.sSplitter1->objectName(), "sSplitter1");
+  EXPECT_EQ(w.sSplitter2->objectName(), "sSplitter2");
+  EXPECT_EQ(w.sSplitter1->height(), 6);
+  EXPECT_EQ(w.sSplitter1->cursor().shape(), Qt::SplitVCursor);
+  EXPECT_EQ(w.Panel2->y(), w.Panel1->geometry().bottom() + 1 + 6);
+  EXPECT_EQ(w.Panel3->geometry().bottom(), w.tablesSplitter->height() - 1);
+  EXPECT_EQ(w.sTabSheet1->width(), w.Panel3->width());
+}
+
+TEST_F(MainWindowTest, DraggingASplitterResizesTheTablesNotTheWindow) {
+  TfmMain& w = makeWindow();
+  w.show();
+  const QSize windowSize = w.size();
+  const int thirdHeight = w.Panel3->height();
+  QList<int> sizes = w.tablesSplitter->sizes();
+  w.tablesSplitter->setSizes({sizes[0] + 40, sizes[1], sizes[2] - 40});
+  EXPECT_EQ(w.Panel1->height(), 170);
+  EXPECT_EQ(w.Panel3->height(), thirdHeight - 40);
+  EXPECT_EQ(w.size(), windowSize);
+}
+
+TEST_F(MainWindowTest, ActionsInTheirOrderAndTheMenusThatShowThem) {
+  TfmMain& w = makeWindow();
+  const std::pair<const char*, const char*> expected[] = {
+      {"acRefresh", "Обновить"}, {"acMinToTray", "Свернуть в трей"},
+      {"acHelp", "Справка"},     {"acAbout", "О программе"},
+      {"acShow", "Показать"},    {"acHide", "Скрыть"},
+      {"acExit", "Выход"},
+  };
+  const QList<QAction*> actions =
+      w.ActionManager1->findChildren<QAction*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(actions.size(), 7);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(actions[i]->objectName(), expected[i].first);
+    EXPECT_EQ(actions[i]->text(), expected[i].second);
+    EXPECT_TRUE(actions[i]->shortcut().isEmpty());
+    EXPECT_TRUE(actions[i]->icon().isNull());
+    EXPECT_TRUE(actions[i]->isEnabled());
+  }
+  expectItems(w.pmContext, {{"ContextDoRefresh", "Обновить"},
+                            {"N2", ""},
+                            {"ContextToTray", "Свернуть в трей"},
+                            {"del1", "del"}});
+  expectItems(w.pmTray, {{"miShow", "Показать"},
+                         {"miHide", "Скрыть"},
+                         {"N5", ""},
+                         {"miDoRefresh", "Обновить"},
+                         {"N8", ""},
+                         {"miClose", "Выход"}});
+  EXPECT_EQ(w.pmTray->defaultAction(), w.miShow);
+  EXPECT_TRUE(w.miShow->font().bold());
+
+  // Items and buttons follow their action's caption and run it.
+  w.acRefresh->setText("x");
+  EXPECT_EQ(w.ContextDoRefresh->text(), "x");
+  EXPECT_EQ(w.miDoRefresh->text(), "x");
+  EXPECT_EQ(w.btnRefresh->text(), "x");
+  int refreshes = 0;
+  QObject::connect(w.acRefresh, &QAction::triggered, [&] { ++refreshes; });
+  w.ContextDoRefresh->trigger();
+  w.miDoRefresh->trigger();
+  w.btnRefresh->click();
+  EXPECT_EQ(refreshes, 3);
+}
+
+TEST_F(MainWindowTest, TimersCountFromCreation) {
+  TfmMain& w = makeWindow();
+  EXPECT_TRUE(w.timHide->isActive());
+  EXPECT_EQ(w.timHide->interval(), 1000);
+  EXPECT_TRUE(w.tmAutoRefresh->isActive());
+  EXPECT_EQ(w.tmAutoRefresh->interval(), 13'320'000);
+  // Its firing is a refresh (no state file: a first fill and a fresh read), also while
+  // the window is hidden.
+  w.tmAutoRefresh->setInterval(1);
+  QTest::qWait(30);
+  w.tmAutoRefresh->stop();
+  EXPECT_GE(parsersMade, 2);
+  EXPECT_EQ(parsersMade % 2, 0);
+}
+
+TEST_F(MainWindowTest, DelRemovesTheCurrentRowOfThe77TableWhicheverTableItWasOpenedOn) {
+  TfmMain& w = makeWindow();
+  addRow(w.tables().TL77, "a", "1");
+  addRow(w.tables().TL77, "b", "2");
+  addRow(w.tables().TL77, "c", "3");
+  addRow(w.tables().TL81, "x", "1");
+  addRow(w.tables().TL81, "y", "2");
+  w.show();
+
+  // No current row in the 7.7 table: nothing, even with one in the 8.1 table.
+  w.TL81->setCurrentIndex(w.TL81Model->index(0, 0));
+  w.TL81->setFocus();
+  w.del1->trigger();
+  EXPECT_EQ(w.tables().TL77.rowCount(), 3u);
+  EXPECT_EQ(w.tables().TL81.rowCount(), 2u);
+
+  w.TL77->setCurrentIndex(w.TL77Model->index(1, 2));
+  w.TL81->setFocus();
+  w.del1->trigger();
+  ASSERT_EQ(w.tables().TL77.rowCount(), 2u);
+  EXPECT_EQ(w.tables().TL77.getCell(0, 0), Cell("a"));
+  EXPECT_EQ(w.tables().TL77.getCell(1, 0), Cell("c"));
+  EXPECT_EQ(w.tables().TL81.rowCount(), 2u);
+  EXPECT_EQ(w.TL77Model->rowCount(), 2);
+}
+
+TEST_F(MainWindowTest, HeaderLinksOpenTheirCaptionAsAWebAddressAndAboutOpensTheHomePage) {
+  TfmMain& w = makeWindow();
+  w.show();
+  QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), w.Label2->mapToGlobal(QPointF(1, 1)));
+  QCoreApplication::sendEvent(w.Label2, &enter);
+  EXPECT_EQ(w.Label2->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+  EXPECT_FALSE(w.Label2->font().underline());
+
+  clickLabel(w.Label2);
+  clickLabel(w.Label3);
+  w.btnAbout->click();
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened[0], QUrl("http://" VARNEL_SITE_HOST));
+  EXPECT_EQ(opened[1], QUrl("http://" VARNEL_PARTNER_HOST));
+  EXPECT_EQ(opened[2], QUrl("http://" VARNEL_SITE_HOST "/varnel/index.php"));
+  EXPECT_EQ(opened[2].scheme(), "http");
+}
+
+TEST_F(MainWindowTest, AfterConstructionAppliesTheSettingsAndRefreshesUnseen) {
+  settings.AutoRun = false;
+  settings.StartMinimized = true;
+  settings.AutoMode = false;
+  settings.SkinName = "Golden (internal)";
+  TfmMain& w = makeWindow();
+  w.AfterConstruction();
+  EXPECT_FALSE(w.tabOptions->cbAutoRun->isChecked());
+  EXPECT_TRUE(w.tabOptions->cbStartMinimized->isChecked());
+  EXPECT_FALSE(w.tabOptions->cbAutoMode->isChecked());
+  EXPECT_EQ(w.sSkinManager1->activeSkinName(), "Golden (internal)");
+  // No "TL77.tls": a first fill and a fresh read.
+  EXPECT_EQ(parsersMade, 2);
+  EXPECT_FALSE(w.isVisible());
+  w.sSkinManager1->setActiveSkin(QString());
+}
+
+TEST_F(MainWindowTest, ARefreshThatLoadsATableShowsItsRowsAtOnce) {
+  ReleaseTable saved(TableLayout::Platform);
+  addRow(saved, "Бухгалтерия", "01.01.2008");
+  addRow(saved, "Торговля", "02.01.2008");
+  saved.SaveState(dir.file("TL77.tls"));
+  TfmMain& w = makeWindow();
+  w.show();
+  EXPECT_EQ(w.TL77Model->rowCount(), 0);
+  w.acRefresh->trigger();
+  EXPECT_EQ(parsersMade, 1);  // the state file exists: no first fill
+  ASSERT_EQ(w.TL77Model->rowCount(), 2);
+  EXPECT_EQ(w.TL77Model->data(w.TL77Model->index(1, 0)).toString(), "Торговля");
+  EXPECT_TRUE(w.TL77->visualRect(w.TL77Model->index(1, 0)).isValid());
+}
+
+TEST_F(MainWindowTest, BeforeDestructionStoresTheOptionsWritesAutostartAndSavesTables) {
+  settings.SkinName = "old";
+  TfmMain& w = makeWindow();
+  w.tabOptions->cbAutoRun->setChecked(false);
+  w.tabOptions->cbStartMinimized->setChecked(false);
+  w.tabOptions->cbAutoMode->setChecked(true);
+  w.sSkinManager1->setActiveSkin("WLM (internal)");
+  addRow(w.tables().TL77, "a", "1");
+  addRow(w.tables().TL77, "b", "2");
+  addRow(w.tables().TLReglament, "r", "1");  // one row: not saved
+  addRow(w.tables().TL81, "x", "1");
+  addRow(w.tables().TL81, "y", "2");
+  test::writeFile(dir.file("TLReglament.tls"), "kept");
+  w.BeforeDestruction();
+  w.sSkinManager1->setActiveSkin(QString());
+
+  EXPECT_FALSE(settings.AutoRun);
+  EXPECT_FALSE(settings.StartMinimized);
+  EXPECT_TRUE(settings.AutoMode);
+  EXPECT_EQ(settings.SkinName, "WLM (internal)");
+  EXPECT_EQ(autostartWrites, std::vector<bool>{false});
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(test::readFile(dir.file("TLReglament.tls")), "kept");
+  ReleaseTable loaded(TableLayout::Platform);
+  loaded.LoadState(dir.file("TL77.tls"));
+  EXPECT_EQ(loaded.rowCount(), 2u);
+  loaded.LoadState(dir.file("TL81.tls"));
+  EXPECT_EQ(loaded.rowCount(), 2u);
+  // The settings file is the caller's.
+  EXPECT_FALSE(std::filesystem::exists(dir.file("varnel.ini")));
+}
+
+TEST_F(MainWindowTest, AFailedShutdownStepIsReportedAndTheNextStillRuns) {
+  MainWindowServices s = services();
+  s.writeAutostart = [](bool) { throw VarnelError("autostart entry", "refused"); };
+  TfmMain& w = makeWindow(std::move(s));
+  for (ReleaseTable* t : {&w.tables().TL77, &w.tables().TLReglament, &w.tables().TL81}) {
+    addRow(*t, "a", "1");
+    addRow(*t, "b", "2");
+  }
+  // A directory where the 7.7 state file should go: that save must fail.
+  std::filesystem::create_directory(dir.file("TL77.tls"));
+  w.BeforeDestruction();
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_NE(errors[0].find("autostart entry"), std::string::npos);
+  EXPECT_NE(errors[1].find("TL77.tls"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("TLReglament.tls")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("TL81.tls")));
+}
+
+TEST_F(MainWindowTest, ACloseDuringARefreshWaitsForItsEnd) {
+  TfmMain& w = makeWindow();
+  w.show();
+  bool visibleAfterClose = false;
+  duringParse = [&] {
+    if (parsersMade != 1) return;
+    w.close();
+    visibleAfterClose = w.isVisible();
+  };
+  w.acRefresh->trigger();
+  EXPECT_TRUE(visibleAfterClose);
+  EXPECT_EQ(parsersMade, 2);  // the refresh ran to its end
+  EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MainWindowTest, ClosingAndExitEndTheEventLoop) {
+  TfmMain& w = makeWindow();
+  for (QAction* way : {w.acExit, w.miClose}) {
+    w.show();
+    QTimer::singleShot(0, way, &QAction::trigger);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(5000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(w.isVisible());
+  }
+  w.show();
+  QTimer::singleShot(0, w.captionBar->captionClose, &QToolButton::click);
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(w.isVisible());
+}
+
+}  // namespace
+}  // namespace varnel

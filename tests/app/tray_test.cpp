@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/caption_bar.h"
+#include "app/options_page.h"
+#include "main_window_fixture.h"
+
+namespace varnel {
+namespace {
+
+using test::MainWindowTest;
+
+// Lets the timHide interval pass with the event loop running.
+void waitPastTimHide() { QTest::qWait(TfmMain::kTimHideInterval + 300); }
+
+void createStateFile77(const std::string& fileName) {
+  ReleaseTable table(TableLayout::Platform);
+  table.appendRow();
+  table.appendRow();
+  table.SaveState(fileName);
+}
+
+TEST_F(MainWindowTest, TheTrayIconHasItsMenuAndNoTooltipAndIsAbsentAtFirst) {
+  TfmMain& w = makeWindow();
+  EXPECT_FALSE(w.rxTray->isVisible());
+  EXPECT_TRUE(w.rxTray->toolTip().isEmpty());
+  EXPECT_EQ(w.rxTray->contextMenu(), w.pmTray);
+  EXPECT_FALSE(w.rxTray->icon().isNull());
+  EXPECT_FALSE(w.windowIcon().isNull());
+}
+
+TEST_F(MainWindowTest, EveryWayIntoTheTrayHidesTheWindowAndShowsTheIcon) {
+  createStateFile77(dir.file("TL77.tls"));
+  TfmMain& w = makeWindow();
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"acHide", [&] { w.acHide->trigger(); }},
+      {"miHide", [&] { w.miHide->trigger(); }},
+      {"acMinToTray", [&] { w.acMinToTray->trigger(); }},
+      {"ContextToTray", [&] { w.ContextToTray->trigger(); }},
+      {"tsMinimizeToTray", [&] { w.captionBar->tsMinimizeToTray->click(); }},
+  };
+  for (const auto& [name, hide] : ways) {
+    SCOPED_TRACE(name);
+    w.acShow->trigger();
+    settle();
+    ASSERT_TRUE(w.isVisible());
+    ASSERT_FALSE(w.rxTray->isVisible());
+    hide();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.rxTray->isVisible());
+    // Hiding again changes nothing.
+    w.miHide->trigger();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.rxTray->isVisible());
+  }
+}
+
+TEST_F(MainWindowTest, ShowingFromTheTrayByMenuOrDoubleClickRemovesTheIcon) {
+  createStateFile77(dir.file("TL77.tls"));
+  TfmMain& w = makeWindow();
+  w.show();
+  w.acHide->trigger();
+  emit w.rxTray->activated(QSystemTrayIcon::Trigger);  // a single click: nothing
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_TRUE(w.rxTray->isVisible());
+  emit w.rxTray->activated(QSystemTrayIcon::DoubleClick);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_FALSE(w.rxTray->isVisible());
+
+  w.acHide->trigger();
+  w.miShow->trigger();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_FALSE(w.rxTray->isVisible());
+}
+
+TEST_F(MainWindowTest, TheCaptionsMinimiseButtonGoesToTheTaskBarNotTheTray) {
+  TfmMain& w = makeWindow();
+  w.show();
+  w.captionBar->captionMinimize->click();
+  EXPECT_TRUE(w.isMinimized());
+  EXPECT_FALSE(w.rxTray->isVisible());
+}
+
+TEST_F(MainWindowTest, ShowingRefreshesOnlyWhileThe77StateFileIsMissing) {
+  TfmMain& w = makeWindow();
+  w.show();
+  settle();
+  EXPECT_EQ(parsersMade, 2);  // the first show: a first fill and a fresh read
+  w.acHide->trigger();
+  w.acShow->trigger();
+  settle();
+  EXPECT_EQ(parsersMade, 4);  // still missing: tried again
+  createStateFile77(dir.file("TL77.tls"));
+  w.acHide->trigger();
+  w.acShow->trigger();
+  settle();
+  EXPECT_EQ(parsersMade, 4);
+  // Un-minimising is no show by the program.
+  w.showMinimized();
+  w.showNormal();
+  settle();
+  EXPECT_EQ(parsersMade, 4);
+}
+
+TEST_F(MainWindowTest, StartMinimizedHidesToTheTrayOnceAboutASecondAfterCreation) {
+  createStateFile77(dir.file("TL77.tls"));
+  settings.StartMinimized = true;
+  TfmMain& w = makeWindow();
+  w.AfterConstruction();
+  // The box is cleared, but the value loaded at start is the one that acts.
+  w.tabOptions->cbStartMinimized->setChecked(false);
+  w.show();
+  settle();
+  EXPECT_TRUE(w.isVisible());
+  waitPastTimHide();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_TRUE(w.rxTray->isVisible());
+  EXPECT_FALSE(w.timHide->isActive());
+  // Once per run: restored, it stays.
+  w.acShow->trigger();
+  waitPastTimHide();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_FALSE(w.rxTray->isVisible());
+}
+
+TEST_F(MainWindowTest, WithoutStartMinimizedTheWindowStaysAndNoIconAppears) {
+  createStateFile77(dir.file("TL77.tls"));
+  settings.StartMinimized = false;
+  TfmMain& w = makeWindow();
+  w.show();
+  waitPastTimHide();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_FALSE(w.rxTray->isVisible());
+  EXPECT_FALSE(w.timHide->isActive());
+}
+
+TEST_F(MainWindowTest, StartUpHidingWaitsForTheFirstShow) {
+  createStateFile77(dir.file("TL77.tls"));
+  settings.StartMinimized = true;
+  TfmMain& w = makeWindow();
+  // A first refresh longer than the interval: the event comes while nothing is shown.
+  waitPastTimHide();
+  EXPECT_FALSE(w.rxTray->isVisible());
+  EXPECT_FALSE(w.timHide->isActive());
+  w.show();
+  settle();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_TRUE(w.rxTray->isVisible());
+}
+
+}  // namespace
+}  // namespace varnel
