@@ -49,8 +49,6 @@ std::size_t hashCell(const Cell& cell) {
 // change, are read from the table at every test. The index refers to rows by position only.
 class SavedIndex {
  public:
-  static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
-
   SavedIndex(const ReleaseTable& saved, std::size_t firstColumn,
              std::optional<std::size_t> secondColumn)
       : saved_(saved), firstColumn_(firstColumn), secondColumn_(secondColumn) {
@@ -85,18 +83,18 @@ class SavedIndex {
   // Walks the fresh rows in order, calling visit(f, s) for each saved row s with f's key in
   // table order until visit returns false.
   template <class Visit>
-  void forEachMatch(const ReleaseTable& fresh, std::size_t secondColumn, Visit visit) const {
+  void forEachMatch(const ReleaseTable& fresh, Visit visit) const {
     const std::size_t rows = fresh.rowCount();
     std::vector<std::uint32_t> hashes(rows);
     for (std::size_t f = 0; f < rows; ++f) {
-      hashes[f] = hashKey(fresh.getCell(f, firstColumn_), secondOfFresh(fresh, f, secondColumn));
+      hashes[f] = hashKey(fresh.getCell(f, firstColumn_), secondOf(fresh, f));
     }
     for (std::size_t f = 0; f < rows; ++f) {
       if (f + kLookAhead < rows) {
         __builtin_prefetch(&slots_[hashes[f + kLookAhead] & mask_]);
       }
       const Cell& first = fresh.getCell(f, firstColumn_);
-      const Cell& second = secondOfFresh(fresh, f, secondColumn);
+      const Cell& second = secondOf(fresh, f);
       for (std::uint32_t s = slots_[slotOf(hashes[f], first, second)].head; s != kFree;
            s = next_[s]) {
         if (!visit(f, static_cast<std::size_t>(s))) {
@@ -120,13 +118,10 @@ class SavedIndex {
     return static_cast<std::uint32_t>(
         h ^ (hashCell(second) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)));
   }
-  static const Cell& secondOfFresh(const ReleaseTable& fresh, std::size_t f,
-                                   std::size_t secondColumn) {
-    return secondColumn == kNoColumn ? kAbsent : fresh.getCell(f, secondColumn);
-  }
 
-  const Cell& secondOf(std::size_t s) const {
-    return secondColumn_ ? saved_.getCell(s, *secondColumn_) : kAbsent;
+  const Cell& secondOf(std::size_t s) const { return secondOf(saved_, s); }
+  const Cell& secondOf(const ReleaseTable& table, std::size_t row) const {
+    return secondColumn_ ? table.getCell(row, *secondColumn_) : kAbsent;
   }
 
   // The slot of the key, or the free slot where it belongs. At most half the slots are used,
@@ -165,7 +160,7 @@ void copyRelease(const ReleaseTable& fresh, std::size_t f, ReleaseTable& saved, 
 
 void comparePlatform(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNotifier& notifier) {
   const SavedIndex index(saved, kName, std::nullopt);
-  index.forEachMatch(fresh, SavedIndex::kNoColumn, [&](std::size_t f, std::size_t s) {
+  index.forEachMatch(fresh, [&](std::size_t f, std::size_t s) {
     if (fresh.getCell(f, kDate) != saved.getCell(s, kDate) &&
         watched(saved.getCell(s, kPlatformWatch))) {
       copyRelease(fresh, f, saved, s);
@@ -178,7 +173,7 @@ void comparePlatform(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNotif
 
 void compareReglament(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNotifier& notifier) {
   const SavedIndex index(saved, kName, kReglamentQuarter);
-  index.forEachMatch(fresh, kReglamentQuarter, [&](std::size_t f, std::size_t s) {
+  index.forEachMatch(fresh, [&](std::size_t f, std::size_t s) {
     if (fresh.getCell(f, kDate) == saved.getCell(s, kDate)) {
       return false;
     }
