@@ -26,6 +26,7 @@
 #include <system_error>
 
 #include "app/caption_bar.h"
+#include "app/form_font.h"
 #include "app/options_page.h"
 #include "app/release_table_model.h"
 #include "app/skin_manager.h"
@@ -65,7 +66,7 @@ constexpr int kTableContainerHeight = 130;
 constexpr int kLastContainerHeight = 150;
 
 QFont windowFont(bool bold = false) {
-  QFont font(QStringLiteral("MS Sans Serif"));
+  QFont font = formFont();
   font.setPointSize(8);
   font.setBold(bold);
   return font;

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "app/caption_bar.h"
+#include "app/form_font.h"
 #include "app/url_opener.h"
 #include "releases/popup_placement.h"
 
@@ -43,7 +44,7 @@ int& fadeStep() {
 }
 
 QFont labelFont(bool bold) {
-  QFont font(QStringLiteral("MS Sans Serif"));
+  QFont font = formFont();
   font.setPixelSize(kFontPixelSize);
   font.setBold(bold);
   return font;
