@@ -5,13 +5,18 @@
 #include <QCheckBox>
 #include <QEnterEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -118,6 +123,9 @@ TEST_F(MainWindowTest, HeaderPagesAndStatusBarStandWhereTheLayoutPutsThem) {
   EXPECT_EQ(w.sPageControl1->currentIndex(), 0);
   EXPECT_EQ(w.tabOptions->objectName(), "tabOptions");
   EXPECT_EQ(w.sStatusBar1->geometry(), QRect(0, 475, 663, 19));
+  // Centred on the desktop at the first show.
+  const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+  EXPECT_LE((w.frameGeometry().center() - centre).manhattanLength(), 2);
   EXPECT_FALSE(w.sStatusBar1->isSizeGripEnabled());
 }
 
@@ -256,6 +264,31 @@ TEST_F(MainWindowTest, TimersCountFromCreation) {
   w.tmAutoRefresh->stop();
   EXPECT_GE(parsersMade, 2);
   EXPECT_EQ(parsersMade % 2, 0);
+}
+
+TEST_F(MainWindowTest, ClickingTheCheckBoxStoresTrueOrFalseAndOtherCellsStayAsTheyAre) {
+  TfmMain& w = makeWindow();
+  addRow(w.tables().TL77, "a", "1");
+  w.show();
+  const QModelIndex box = w.TL77Model->index(0, 3);
+  QStyleOptionViewItem option;
+  option.initFrom(w.TL77->viewport());
+  option.rect = w.TL77->visualRect(box);
+  option.features |= QStyleOptionViewItem::HasCheckIndicator;
+  const QPoint indicator =
+      w.TL77->style()
+          ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, w.TL77)
+          .center();
+  QTest::mouseClick(w.TL77->viewport(), Qt::LeftButton, {}, indicator);
+  EXPECT_EQ(w.tables().TL77.getCell(0, 3), Cell("True"));
+  QTest::mouseClick(w.TL77->viewport(), Qt::LeftButton, {}, indicator);
+  EXPECT_EQ(w.tables().TL77.getCell(0, 3), Cell("False"));
+
+  // A double-click on a text cell opens no editor.
+  const QPoint name = w.TL77->visualRect(w.TL77Model->index(0, 0)).center();
+  QTest::mouseDClick(w.TL77->viewport(), Qt::LeftButton, {}, name);
+  EXPECT_TRUE(w.TL77->viewport()->findChildren<QLineEdit*>().isEmpty());
+  EXPECT_EQ(w.tables().TL77.getCell(0, 0), Cell("a"));
 }
 
 TEST_F(MainWindowTest, DelRemovesTheCurrentRowOfThe77TableWhicheverTableItWasOpenedOn) {
