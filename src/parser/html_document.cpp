@@ -379,20 +379,6 @@ std::uint32_t lastCodePoint(std::string_view text) {
 constexpr std::uint32_t kZeroWidthSpace = 0x200B;
 constexpr std::uint32_t kObjectReplacement = 0xFFFC;
 
-// East Asian Width F, W or H, Hangul excluded: a line break between two such characters is
-// dropped, not turned into a space.
-bool isWideNonHangul(std::uint32_t c) {
-  if ((c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) ||
-      (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xFFA0 && c <= 0xFFDC)) {
-    return false;
-  }
-  return (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
-         (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
-         (c >= 0xA000 && c <= 0xA4CF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) ||
-         (c >= 0x20000 && c <= 0x3FFFD);
-}
-
 bool isCollapsible(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Builds innerText: CSS white-space processing within lines, the required line breaks of
@@ -462,8 +448,8 @@ class TextCollector {
     pendingSegmentBreak_ = false;
     if (segmentBreak) {
       const std::uint32_t previous = lastAtomic_ ? kObjectReplacement : lastCodePoint(out_);
-      if (previous == kZeroWidthSpace || next == kZeroWidthSpace ||
-          (isWideNonHangul(previous) && isWideNonHangul(next))) {
+      // A line break next to a zero width space is dropped, not turned into a space.
+      if (previous == kZeroWidthSpace || next == kZeroWidthSpace) {
         return;
       }
     }

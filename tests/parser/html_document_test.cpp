@@ -1,0 +1,85 @@
+#include "parser/html_document.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace varnel {
+namespace {
+
+std::vector<std::string> ids(const std::vector<HtmlElement>& elements) {
+  std::vector<std::string> out;
+  for (const HtmlElement& e : elements) {
+    out.emplace_back(e.attribute("id").value_or("?"));
+  }
+  return out;
+}
+
+TEST(HtmlDocument, TablesInStartTagOrderWithNestedOnes) {
+  // A template's content and noscript text (scripting is on in a browser) hold no tables
+  // of the document.
+  const auto doc = HtmlDocument::parse(
+      "<table id=a><tr><td><table id=b><tr><td><table id=c></table></td></tr></table>"
+      "</td></tr></table><template><table id=t></table></template>"
+      "<noscript><table id=n></table></noscript><div><table id=d></table></div>"
+      "<table id=e><caption><table id=f></table></caption></table>");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(ids(doc->tables()), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
+  EXPECT_EQ(&doc->tables(), &doc->tables());
+}
+
+TEST(HtmlDocument, EmptyPageHasNoTables) {
+  const auto doc = HtmlDocument::parse("");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_TRUE(doc->tables().empty());
+}
+
+TEST(HtmlDocument, RowsInTheTablesRowsOrder) {
+  const auto doc = HtmlDocument::parse(
+      "<table id=t><tfoot><tr id=f1></tr></tfoot><tbody><tr id=b1><td><table><tr id=x></tr>"
+      "</table></td></tr></tbody><thead><tr id=h1></tr><tr id=h2></tr></thead>"
+      "<tbody><tr id=b2></tr></tbody><thead><tr id=h3></tr></thead><tfoot><tr id=f2></tr>"
+      "</tfoot></table>");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(ids(doc->elementById("t").rows()),
+            (std::vector<std::string>{"h1", "h2", "h3", "b1", "b2", "f1", "f2"}));
+  // Rows written straight into the table get an implied tbody; the rows stay in order.
+  const auto plain = HtmlDocument::parse("<table id=t><tr id=r1><tr id=r2></table>");
+  EXPECT_EQ(ids(plain->elementById("t").rows()), (std::vector<std::string>{"r1", "r2"}));
+  EXPECT_TRUE(plain->elementById("r1").rows().empty());
+}
+
+TEST(HtmlDocument, CellsChildrenAndLinks) {
+  const auto doc = HtmlDocument::parse(
+      "<table><tr id=r><th id=h>x</th>  <td id=a> text <b id=b>b</b><a id=l href=' x.htm '>l</a>"
+      "</td><td id=e>only text</td><td id=n><a id=nohref>n</a></td></tr></table>");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(ids(doc->elementById("r").cells()), (std::vector<std::string>{"h", "a", "e", "n"}));
+  const HtmlElement cell = doc->elementById("a");
+  EXPECT_EQ(ids(cell.children()), (std::vector<std::string>{"b", "l"}));
+  EXPECT_EQ(cell.firstElementChild(), doc->elementById("b"));
+  EXPECT_FALSE(doc->elementById("e").firstElementChild());
+  EXPECT_TRUE(doc->elementById("e").children().empty());
+
+  EXPECT_TRUE(doc->elementById("l").isAnchor());
+  EXPECT_FALSE(doc->elementById("b").isAnchor());
+  EXPECT_EQ(doc->elementById("l").attribute("href"), " x.htm ");
+  EXPECT_TRUE(doc->elementById("nohref").isAnchor());
+  EXPECT_EQ(doc->elementById("nohref").attribute("href"), std::nullopt);
+  EXPECT_EQ(doc->elementById("l").tagName(), "a");
+}
+
+TEST(HtmlDocument, NoElementIsHarmless) {
+  const HtmlElement none;
+  EXPECT_FALSE(none);
+  EXPECT_TRUE(none.rows().empty());
+  EXPECT_TRUE(none.cells().empty());
+  EXPECT_TRUE(none.children().empty());
+  EXPECT_FALSE(none.isAnchor());
+  EXPECT_EQ(none.innerText(), "");
+  EXPECT_FALSE(HtmlDocument::parse("<p>")->elementById("missing"));
+}
+
+}  // namespace
+}  // namespace varnel

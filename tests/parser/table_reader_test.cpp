@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "parser/html_parser.h"
+#include "parser/http_client.h"
+#include "parser/release_table_url.h"
+#include "releases/release_table.h"
+#include "support/temp_dir.h"
+
+namespace varnel {
+namespace {
+
+using Row = std::vector<Cell>;
+const Cell kAbsent = std::nullopt;
+
+std::string page(const std::string& name) {
+  return test::readFile(std::string(VARNEL_TEST_DATA_DIR) + "/pages/" + name);
+}
+
+std::vector<Row> rowsOf(const ReleaseTable& table) {
+  std::vector<Row> rows;
+  for (std::size_t r = 0; r < table.rowCount(); ++r) {
+    Row row;
+    for (std::size_t c = 0; c < table.columnCount(); ++c) {
+      row.push_back(table.getCell(r, c));
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The built-in page address without its path: relative links resolve against it.
+std::string site() {
+  const std::string& url = ReleaseTableURL();
+  return url.substr(0, url.rfind("/table_renew/"));
+}
+
+struct ReadTables {
+  ReleaseTable tl77{TableLayout::Platform};
+  ReleaseTable reglament{TableLayout::Reglament};
+  ReleaseTable tl81{TableLayout::Platform};
+
+  void readFrom(const THTMLParser& parser) {
+    parser.ReadTable77(tl77);
+    parser.ReadReglamentTable(reglament);
+    parser.ReadTable81(tl81);
+  }
+};
+
+ReadTables readPage(const std::string& bytes) {
+  THTMLParser parser(THTMLParser::NoDownload{});
+  EXPECT_TRUE(parser.LoadDocument(bytes));
+  ReadTables tables;
+  tables.readFrom(parser);
+  return tables;
+}
+
+// The texts are what headless Chromium gives for the fixture (innerText of the cells); the
+// links are the anchors' href attributes resolved against the page's address.
+TEST(TableReaders, ReadTheReleasePage) {
+  test::TempDir dir;
+  test::CurrentDirectory cwd(dir.path());
+  const ReadTables t = readPage(page("release_page.html"));
+
+  EXPECT_EQ(rowsOf(t.tl77),
+            (std::vector<Row>{
+                {"Бухгалтерский учёт, ПРОФ", "7.70.571", "12.03.2024", kAbsent,
+                 site() + "/table_renew/77/buh.htm"},
+                {"Торговля\u00a0и\u00a0склад\nбазовая версия", "9.2 (релиз\u00a058)", "01.02.2024",
+                 kAbsent, " "},
+                {"Зарплата и кадры", "7.70.\n260", "15.01.2024", kAbsent, " "},
+                {"Производство\n\nуслуги", " 1.5  сборка\n 2", "20.12.2023", kAbsent, " "},
+                {"Бухгалтерский учёт, ПРОФ", kAbsent, "10.12.2023", kAbsent, kAbsent},
+                {"Бухгалтерский учёт, ПРОФ", "7.70.570", "05.12.2023", kAbsent,
+                 site() + "/table_renew/77/buh-old.htm?v=1&lang=ru"},
+            }));
+  EXPECT_EQ(rowsOf(t.reglament),
+            (std::vector<Row>{
+                {"Бухгалтерия 7.7 (ПРОФ)", "7.70.466", "28.02.2024", "4 кв. 2023 г.", kAbsent,
+                 site() + "/table_renew/reglament/buh.htm"},
+                {"Упрощенная система\nвложенная\tтаблица\nвторая", "7.70.120", "27.02.2024",
+                 "4\u00a0кв.,\u00a02023", kAbsent, " "},
+                {"Зарплата + Кадры", "7.70.300", "26.02.2024", "IV кв. 2023", kAbsent, " "},
+                {"Предприниматель", "7.70.77", "25.02.2024", "4 кв. 2023", kAbsent, ""},
+            }));
+  // thead rows come first although the page writes them last; tfoot rows come last.
+  EXPECT_EQ(rowsOf(t.tl81),
+            (std::vector<Row>{
+                {"Бухгалтерия предприятия", "1.6.10.1", "2", kAbsent, "http://v8.example.ru/buh/"},
+                {"Управление торговлей", "10.3.85.2", "01.03.2024", kAbsent,
+                 site() + "/table_renew/trade.htm#top"},
+                {"", "", "Итого: 3", kAbsent, " "},
+            }));
+  // A page with tables gives no log line.
+  EXPECT_FALSE(std::filesystem::exists(dir.file("log.log")));
+}
+
+TEST(TableReaders, ShortTablesAndMissingTables) {
+  // Table 5 has its two heading rows only, table 6 one product row, and there are only
+  // seven tables, so table 8 is missing.
+  ReadTables t;
+  t.tl81.setCell(t.tl81.appendRow(), 0, "old");
+  THTMLParser parser(THTMLParser::NoDownload{});
+  ASSERT_TRUE(parser.LoadDocument(page("small_tables.html")));
+  t.readFrom(parser);
+  EXPECT_EQ(t.tl77.rowCount(), 0u);
+  EXPECT_EQ(rowsOf(t.reglament),
+            (std::vector<Row>{{"Бухгалтерия", "7.70.467", "01.04.2024", "1 кв. 2024", kAbsent,
+                               "http://example.ru/r.htm"}}));
+  EXPECT_EQ(t.tl81.rowCount(), 0u);
+}
+
+TEST(TableReaders, EmptyPageClearsTheListsWithoutALogLine) {
+  test::TempDir dir;
+  test::CurrentDirectory cwd(dir.path());
+  ReadTables t;
+  t.tl77.setCell(t.tl77.appendRow(), 0, "old");
+  t.reglament.setCell(t.reglament.appendRow(), 0, "old");
+  THTMLParser parser(THTMLParser::NoDownload{});
+  ASSERT_TRUE(parser.LoadDocument(""));
+  EXPECT_TRUE(parser.loaded());
+  t.readFrom(parser);
+  EXPECT_EQ(t.tl77.rowCount(), 0u);
+  EXPECT_EQ(t.reglament.rowCount(), 0u);
+  EXPECT_EQ(t.tl81.rowCount(), 0u);
+  // An empty table collection is still a collection: nothing is logged.
+  EXPECT_FALSE(std::filesystem::exists(dir.file("log.log")));
+}
+
+TEST(TableReaders, ParserNotLoadedLeavesTheListsUntouched) {
+  const THTMLParser parser(THTMLParser::NoDownload{});
+  ASSERT_FALSE(parser.loaded());
+  ReadTables t;
+  for (ReleaseTable* table : {&t.tl77, &t.reglament, &t.tl81}) {
+    const std::size_t row = table->appendRow();
+    table->setCell(row, 0, "kept");
+    table->setCell(row, 3, "True");
+  }
+  t.readFrom(parser);
+  for (ReleaseTable* table : {&t.tl77, &t.reglament, &t.tl81}) {
+    ASSERT_EQ(table->rowCount(), 1u);
+    EXPECT_EQ(table->getCell(0, 0), "kept");
+    EXPECT_EQ(table->getCell(0, 3), "True");
+  }
+}
+
+TEST(TableReaders, ReadingAgainGivesTheSameRowsAndAppendsInPageOrder) {
+  // Two page rows with the same name stay two list rows, in page order.
+  std::string html =
+      "<table></table><table></table><table></table><table></table><table>"
+      "</table><table><tr><td>h</td></tr><tr><td>h</td></tr>";
+  for (int i = 0; i < 3; ++i) {
+    html += "<tr><td>d" + std::to_string(i) + "</td><td>same</td><td>r</td><td>x</td></tr>";
+  }
+  html += "</table>";
+  THTMLParser parser(THTMLParser::NoDownload{});
+  ASSERT_TRUE(parser.LoadDocument(html));
+  ReleaseTable first(TableLayout::Platform);
+  parser.ReadTable77(first);
+  ReleaseTable second(TableLayout::Platform);
+  second.setCell(second.appendRow(), 0, "stale");
+  parser.ReadTable77(second);
+  parser.ReadTable77(second);
+  EXPECT_EQ(rowsOf(first), rowsOf(second));
+  ASSERT_EQ(first.rowCount(), 3u);
+  for (std::size_t r = 0; r < 3; ++r) {
+    EXPECT_EQ(first.getCell(r, 0), "same");
+    EXPECT_EQ(first.getCell(r, 2), "d" + std::to_string(r));
+  }
+}
+
+TEST(ResolveLink, AsTheBrowserResolvesAnHref) {
+  const std::string base = "http://www.varnel.ru/table_renew/index.php";
+  // Expected values are a browser's href property for the same attribute and base.
+  const std::pair<const char*, const char*> cases[] = {
+      {"/table_renew/77/buh.htm", "http://www.varnel.ru/table_renew/77/buh.htm"},
+      {"reglament/buh.htm", "http://www.varnel.ru/table_renew/reglament/buh.htm"},
+      {" ../table_renew/77/old.htm?v=1&lang=ru ",
+       "http://www.varnel.ru/table_renew/77/old.htm?v=1&lang=ru"},
+      {"./a/../b.htm", "http://www.varnel.ru/table_renew/b.htm"},
+      {"#top", "http://www.varnel.ru/table_renew/index.php#top"},
+      {"", "http://www.varnel.ru/table_renew/index.php"},
+      {"?q=1", "http://www.varnel.ru/table_renew/index.php?q=1"},
+      {"//other.example.ru/p", "http://other.example.ru/p"},
+      {"HTTP://WWW.Example.RU:80/a", "http://www.example.ru/a"},
+      {"/a b?c d#e f", "http://www.varnel.ru/a%20b?c%20d#e%20f"},
+      {"/путь/файл.htm",
+       "http://www.varnel.ru/%D0%BF%D1%83%D1%82%D1%8C/%D1%84%D0%B0%D0%B9%D0%BB.htm"},
+      {"\\77\\buh.htm", "http://www.varnel.ru/77/buh.htm"},
+      {"\n/x\ty.htm\n", "http://www.varnel.ru/xy.htm"},
+      {"https://secure.example.ru:8443/r?x=\"y\"", "https://secure.example.ru:8443/r?x=%22y%22"},
+      // Not resolvable by us: kept as written, which is also what a browser shows here.
+      {"mailto:support@example.ru", "mailto:support@example.ru"},
+      {"javascript:void(0)", "javascript:void(0)"},
+      {"http://[bad", "http://[bad"},
+  };
+  for (const auto& [href, expected] : cases) {
+    EXPECT_EQ(resolveLink(base, href), expected) << href;
+  }
+  EXPECT_EQ(resolveLink("not a url", "x.htm"), "x.htm");
+}
+
+}  // namespace
+}  // namespace varnel
