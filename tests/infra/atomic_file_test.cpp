@@ -99,15 +99,14 @@ class FailedWrite : public ::testing::Test {
 
 TEST_F(FailedWrite, FileSizeLimitExceeded) {
   const std::string bigger(4096, 'n');
-  {
+  std::string failure = "the write was not refused";
+  try {
     test::FileSizeLimit limit(1024);
-    try {
-      writeFileAtomically(target_, bigger);
-      ADD_FAILURE() << "the write was not refused";
-    } catch (const VarnelError& error) {
-      EXPECT_NE(error.reason().find(std::strerror(EFBIG)), std::string::npos) << error.what();
-    }
+    writeFileAtomically(target_, bigger);
+  } catch (const VarnelError& error) {
+    failure = error.reason();
   }
+  EXPECT_NE(failure.find(std::strerror(EFBIG)), std::string::npos) << failure;
   expectOldFileIntact(dir_.path());
 }
 

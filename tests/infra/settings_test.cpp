@@ -175,14 +175,15 @@ TEST(Settings, ARefusedWriteStopsSaveAtThatKey) {
   TSettings settings(ini);
   settings.SkinName = "Neutral";
   settings.AutoRun = false;
+  std::string message = "Save did not fail";
   try {
     // Room for the file with the new skin name, not for the AutoRun line after it.
     test::FileSizeLimit limit(afterSkinName.size());
     settings.Save();
-    ADD_FAILURE() << "Save did not fail";
   } catch (const VarnelError& error) {
-    EXPECT_STREQ(error.what(), ("Unable to write to " + ini).c_str());
+    message = error.what();
   }
+  EXPECT_EQ(message, "Unable to write to " + ini);
   EXPECT_EQ(readFile(ini), afterSkinName);
   EXPECT_EQ(test::directoryEntries(dir.path()), std::set<std::string>{"varnel.ini"});
 }

@@ -274,10 +274,14 @@ TEST(ReleaseTableState, AFailedSaveKeepsTheOldFile) {
 
   ReleaseTable table(TableLayout::Platform);
   fill(table, kPlatformRows);
-  {
+  bool refused = false;
+  try {
     test::FileSizeLimit limit(before.size());
-    EXPECT_THROW(table.SaveState(name), VarnelError);
+    table.SaveState(name);
+  } catch (const VarnelError&) {
+    refused = true;
   }
+  EXPECT_TRUE(refused);
   EXPECT_EQ(readFile(name), before);
 
   // Text that is not UTF-8 can't go into the file; it is refused before anything is written.

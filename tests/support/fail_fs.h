@@ -11,7 +11,8 @@ namespace varnel::test {
 
 // Makes every write that would grow a file of this process beyond `bytes` fail with EFBIG,
 // the way a full disk refuses it. SIGXFSZ is ignored meanwhile, so the write returns an
-// error instead of ending the process.
+// error instead of ending the process. Check results after the object is gone: the limit
+// also cuts test output that goes to a file.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes);
