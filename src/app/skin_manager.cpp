@@ -2,13 +2,16 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QEvent>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaEnum>
 #include <QPalette>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 #include <array>
 
 // The skins live in a static library: nothing would pull their resource object into the
@@ -84,12 +87,71 @@ const QString& plainStyleName() {
   return name;
 }
 
+// Changing the application's style sheet drops colours that windows gave their controls
+// themselves (in this toolkit version). They are carried over for the controls whose windows
+// colour them (the pop-up's values and link, the header's links, the skin list); other
+// controls are coloured by the skins on purpose.
+constexpr const char* kOwnColourWidgets[] = {"lbProduct", "lbDate", "lbRelease", "lbLink",
+                                             "Label2",    "Label3", "lbSkin"};
+
+struct OwnColours {
+  QPointer<QWidget> widget;
+  QPalette palette;
+};
+
+bool colouredByItsWindow(const QWidget* widget) {
+  if (widget->palette().resolveMask() == 0) return false;
+  for (const char* name : kOwnColourWidgets) {
+    if (widget->objectName() == QLatin1String(name)) return true;
+  }
+  return false;
+}
+
+std::vector<OwnColours> takeOwnColours() {
+  std::vector<OwnColours> kept;
+  for (QWidget* widget : QApplication::allWidgets()) {
+    if (colouredByItsWindow(widget)) kept.push_back({widget, widget->palette()});
+  }
+  return kept;
+}
+
+void giveBackOwnColours(const std::vector<OwnColours>& kept) {
+  for (const OwnColours& own : kept) {
+    if (own.widget.isNull()) continue;
+    QPalette palette = own.widget->palette();
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+      for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto g = static_cast<QPalette::ColorGroup>(group);
+        const auto r = static_cast<QPalette::ColorRole>(role);
+        if (own.palette.isBrushSet(g, r)) palette.setBrush(g, r, own.palette.brush(g, r));
+      }
+    }
+    own.widget->setPalette(palette);
+  }
+}
+
+// Caption bars are plain widgets: the style sheet paints their background only when they
+// ask for it, and a change of style sheet takes that request away again.
+void askForStyledBackground(QObject* object) {
+  if (object->isWidgetType() && object->inherits("varnel::CaptionBar")) {
+    static_cast<QWidget*>(object)->setAttribute(Qt::WA_StyledBackground);
+  }
+}
+
 }  // namespace
+
+bool SkinManager::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) {
+    askForStyledBackground(watched);
+  }
+  return QObject::eventFilter(watched, event);
+}
 
 SkinManager::SkinManager(QObject* parent) : QObject(parent) {
   setObjectName("sSkinManager1");
   initSkinResources();
   plainStyleName();
+  qApp->installEventFilter(this);
 }
 
 int SkinManager::internalSkinCount() const { return static_cast<int>(InternalSkins.size()); }
@@ -101,6 +163,7 @@ QString SkinManager::internalSkinName(int index) const {
 
 void SkinManager::setActiveSkin(const QString& name) {
   active_ = name;
+  const std::vector<OwnColours> ownColours = takeOwnColours();
   // The old sheet goes first, so that the style change below repolishes plain widgets.
   qApp->setStyleSheet(QString());
   if (const InternalSkin* skin = findSkin(name)) {
@@ -112,6 +175,8 @@ void SkinManager::setActiveSkin(const QString& name) {
     QApplication::setStyle(plainStyleName());
     QApplication::setPalette(QApplication::style()->standardPalette());
   }
+  giveBackOwnColours(ownColours);
+  for (QWidget* widget : QApplication::allWidgets()) askForStyledBackground(widget);
   emit skinChanged(name);
 }
 

@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLabel>
 #include <QPalette>
 #include <QSignalSpy>
 #include <QStyle>
-#include <QVBoxLayout>
 #include <QWidget>
 
 namespace varnel {
@@ -90,31 +88,6 @@ TEST_F(SkinManagerTest, AWindowAlreadyShownFollowsTheNewSkinAtOnce) {
   skins_.setActiveSkin("Golden (internal)");
 
   EXPECT_NE(popUp.grab().toImage(), before);
-}
-
-// The pop-up colours its value labels blue itself; a skin must leave those colours alone.
-TEST_F(SkinManagerTest, LabelColoursSetByAWindowSurviveEverySkin) {
-  QWidget popUp;
-  popUp.setObjectName("fmPopUp");
-  auto* layout = new QVBoxLayout(&popUp);
-  auto* product = new QLabel("Продукт", &popUp);
-  product->setObjectName("lbProduct");
-  QPalette blue = product->palette();
-  blue.setColor(QPalette::WindowText, Qt::blue);
-  product->setPalette(blue);
-  auto* link = new QLabel("#link#", &popUp);
-  link->setObjectName("lbLink");
-  link->setStyleSheet("color: red");
-  layout->addWidget(product);
-  layout->addWidget(link);
-  popUp.show();
-
-  for (int i = 0; i < skins_.internalSkinCount(); ++i) {
-    SCOPED_TRACE(skins_.internalSkinName(i).toStdString());
-    skins_.setActiveSkin(skins_.internalSkinName(i));
-    EXPECT_EQ(product->palette().color(QPalette::WindowText), QColor(Qt::blue));
-    EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::red));
-  }
 }
 
 }  // namespace

@@ -1,92 +1,67 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFrame>
-#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
-#include <QPushButton>
-#include <QStandardItemModel>
-#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QToolButton>
-#include <QTreeView>
-#include <QVBoxLayout>
+#include <memory>
 
+#include "app/caption_bar.h"
 #include "app/skin_manager.h"
+#include "app/tfm_main.h"
+#include "app/tfm_popup.h"
+#include "infra/settings.h"
+#include "parser/html_parser.h"
+#include "releases/popup_placement.h"
+#include "support/temp_dir.h"
 
 namespace varnel {
 namespace {
 
-// A window with the named controls the skins draw: caption bar, header, pages, a table.
-class SampleWindow : public QWidget {
- public:
-  SampleWindow() {
-    setObjectName("fmMain");
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* caption = new QFrame;
-    caption->setObjectName("captionBar");
-    caption->setFixedHeight(22);
-    auto* captionLayout = new QHBoxLayout(caption);
-    captionLayout->setContentsMargins(4, 2, 4, 2);
-    auto* title = new QLabel("Варнел");
-    title->setObjectName("captionTitle");
-    captionLayout->addWidget(title, 1);
-    for (const char* name : {"tsMinimizeToTray", "captionMinimize", "captionClose"}) {
-      auto* button = new QToolButton;
-      button->setObjectName(name);
-      captionLayout->addWidget(button);
+// The real main window with a few rows in the 7.7 table, in a fresh directory, downloading
+// nothing; and one update pop-up of it.
+class SkinnedWindows : public ::testing::Test {
+ protected:
+  SkinnedWindows() : cwd_(dir_.path()), settings_(dir_.file("varnel.ini")) {
+    MainWindowServices services;
+    services.makeParser = [] { return std::make_unique<THTMLParser>(THTMLParser::NoDownload{}); };
+    services.onError = [](const std::exception& error) { ADD_FAILURE() << error.what(); };
+    services.writeAutostart = [](bool) {};
+    window_ = std::make_unique<TfmMain>(settings_, std::move(services));
+    ReleaseTable& table = window_->tables().TL77;
+    for (const char* name : {"Бухгалтерский учет", "Торговля и склад", "Зарплата и кадры"}) {
+      const std::size_t row = table.appendRow();
+      table.setCell(row, 0, name);
+      table.setCell(row, 1, "7.70.500");
+      table.setCell(row, 2, "01.12.2026");
+      if (row != 1) table.setCell(row, 3, "True");
     }
-    layout->addWidget(caption);
+    window_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
 
-    auto* header = new QFrame;
-    header->setObjectName("Panel4");
-    header->setFixedHeight(25);
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(200, 0, 200, 0);
-    for (const char* name : {"btnRefresh", "btnHelp", "btnAbout"}) {
-      auto* button = new QPushButton(name);
-      button->setObjectName(name);
-      headerLayout->addWidget(button);
-    }
-    layout->addWidget(header);
-
-    auto* pages = new QTabWidget;
-    pages->setObjectName("sPageControl1");
-    auto* tables = new QWidget;
-    auto* tablesLayout = new QVBoxLayout(tables);
-    auto* tableCaption = new QLabel("Таблица обновлений для 1С:Предприятие 7.7");
-    tableCaption->setObjectName("sPanel1");
-    tableCaption->setAlignment(Qt::AlignCenter);
-    tablesLayout->addWidget(tableCaption);
-    auto* model = new QStandardItemModel(4, 4, this);
-    model->setHorizontalHeaderLabels(
-        {"Наименование", "Последний релиз ", "Дата обновления", "Обновлять"});
-    for (int row = 0; row < 4; ++row) {
-      model->setItem(row, 0, new QStandardItem(QString("Бухгалтерский учет %1").arg(row)));
-      model->setItem(row, 1, new QStandardItem("7.70.5" + QString::number(row)));
-    }
-    auto* view = new QTreeView;
-    view->setObjectName("TL77");
-    view->setRootIsDecorated(false);
-    view->setModel(model);
-    view->setCurrentIndex(model->index(1, 0));
-    tablesLayout->addWidget(view);
-    pages->addTab(tables, " Обновления ");
-    pages->addTab(new QWidget, " Настройки ");
-    layout->addWidget(pages, 1);
-
-    auto* status = new QStatusBar;
-    status->setObjectName("sStatusBar1");
-    layout->addWidget(status);
-    resize(663, 300);
+    PopUpOffset = 0;
+    TfmPopUp::setFadeStepMilliseconds(0);
+    popUp_ = new TfmPopUp(window_.get());
+    popUp_->ShowUpdate("Бухгалтерский учет", "14.12.2026", "7.70.567", "http://www.varnel.ru/");
   }
+  ~SkinnedWindows() override { window_->sSkinManager1->setActiveSkin(QString()); }
+
+  SkinManager& skins() { return *window_->sSkinManager1; }
+  QStringList looks() {
+    QStringList names = {QString()};  // the plain look of the toolkit
+    for (int i = 0; i < skins().internalSkinCount(); ++i) names << skins().internalSkinName(i);
+    return names;
+  }
+
+  test::TempDir dir_;
+  test::CurrentDirectory cwd_;
+  TSettings settings_;
+  std::unique_ptr<TfmMain> window_;
+  TfmPopUp* popUp_ = nullptr;
 };
 
-// How many pixels of two pictures of the same size differ at all.
+// The share of pixels that differ between two pictures of the same size.
 double differingShare(const QImage& a, const QImage& b) {
   int differing = 0;
   for (int y = 0; y < a.height(); ++y)
@@ -94,28 +69,58 @@ double differingShare(const QImage& a, const QImage& b) {
   return double(differing) / (a.width() * a.height());
 }
 
-TEST(Skins, EightSkinsAndThePlainLookAllLookDifferent) {
-  SkinManager skins;
-  SampleWindow window;
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+QImage shot(QWidget* widget) {
+  QApplication::processEvents();
+  return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
-  QStringList names = {QString()};
-  for (int i = 0; i < skins.internalSkinCount(); ++i) names << skins.internalSkinName(i);
-  QList<QImage> shots;
+TEST_F(SkinnedWindows, EveryLookOfTheMainWindowAndThePopUpIsItsOwn) {
+  const QStringList names = looks();
+  QList<QImage> tablesPage, optionsPage, popUp, caption;
   for (const QString& name : names) {
-    skins.setActiveSkin(name);
-    shots << window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    skins().setActiveSkin(name);
+    window_->sPageControl1->setCurrentWidget(window_->sTabSheet1);
+    tablesPage << shot(window_.get());
+    caption << shot(window_->captionBar);
+    window_->sPageControl1->setCurrentIndex(1);
+    optionsPage << shot(window_.get());
+    popUp << shot(popUp_);
   }
-  skins.setActiveSkin(QString());
 
-  // Not a few stray pixels: a good part of the window changes from one look to another.
-  for (int i = 0; i < shots.size(); ++i) {
-    for (int j = i + 1; j < shots.size(); ++j) {
-      SCOPED_TRACE((names[i] + " / " + names[j]).toStdString());
-      ASSERT_EQ(shots[i].size(), shots[j].size());
-      EXPECT_GT(differingShare(shots[i], shots[j]), 0.25);
+  // Not a few stray pixels: a good part of each window changes from one look to another,
+  // and the caption bar, the first thing the eye meets, changes with it.
+  for (int i = 0; i < names.size(); ++i) {
+    for (int j = i + 1; j < names.size(); ++j) {
+      SCOPED_TRACE(("'" + names[i] + "' / '" + names[j] + "'").toStdString());
+      EXPECT_GT(differingShare(tablesPage[i], tablesPage[j]), 0.2);
+      EXPECT_GT(differingShare(optionsPage[i], optionsPage[j]), 0.2);
+      EXPECT_GT(differingShare(popUp[i], popUp[j]), 0.2);
+      EXPECT_GT(differingShare(caption[i], caption[j]), 0.5);
     }
+  }
+}
+
+// The pop-up colours its values blue and its link itself; no skin may paint over that.
+TEST_F(SkinnedWindows, PopUpTextColoursSurviveEverySkin) {
+  const QColor blue(0, 0, 255);
+  for (const QString& name : looks()) {
+    SCOPED_TRACE(name.toStdString());
+    skins().setActiveSkin(name);
+    const QImage product = shot(popUp_->lbProduct);
+    EXPECT_TRUE(product.pixelColor(0, 0).isValid());
+    bool hasBlue = false;
+    for (int y = 0; y < product.height() && !hasBlue; ++y)
+      for (int x = 0; x < product.width() && !hasBlue; ++x)
+        hasBlue = product.pixelColor(x, y) == blue;
+    EXPECT_TRUE(hasBlue);
+    EXPECT_EQ(popUp_->lbDate->palette().color(QPalette::WindowText), blue);
+
+    popUp_->lbLinkMouseMove();
+    EXPECT_EQ(popUp_->lbLink->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_TRUE(popUp_->lbLink->font().underline());
+    popUp_->lbLinkMouseLeave();
+    EXPECT_EQ(popUp_->lbLink->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    EXPECT_FALSE(popUp_->lbLink->font().underline());
   }
 }
 
