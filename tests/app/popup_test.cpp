@@ -69,7 +69,7 @@ TEST_F(PopUpTest, ARealPopUpIsPlacedAtTheWorkAreasLowerRightAndTheNextDirectlyAb
   EXPECT_EQ(third.pos().y(), area.height() - 309);
 }
 
-TEST_F(PopUpTest, IsAFramelessStayOnTopWindowWithACentredCaptionAndOnlyAClosButton) {
+TEST_F(PopUpTest, IsAFramelessStayOnTopWindowWithACentredCaptionAndOnlyACloseButton) {
   TfmPopUp popUp(nullptr);
   EXPECT_EQ(popUp.objectName(), "fmPopUp");
   EXPECT_TRUE(popUp.isWindow());
