@@ -64,7 +64,7 @@ QVariant ReleaseTableModel::data(const QModelIndex& index, int role) const {
 }
 
 bool ReleaseTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (!isCell(index)) return false;
+  if (!isCell(index) || locked_) return false;
   const auto row = static_cast<std::size_t>(index.row());
   const auto column = static_cast<std::size_t>(index.column());
   if (index.column() == checkColumn() && role == Qt::CheckStateRole) {
@@ -82,6 +82,7 @@ bool ReleaseTableModel::setData(const QModelIndex& index, const QVariant& value,
 Qt::ItemFlags ReleaseTableModel::flags(const QModelIndex& index) const {
   if (!isCell(index)) return Qt::NoItemFlags;
   Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+  if (locked_) return result;
   if (index.column() == checkColumn()) result |= Qt::ItemIsUserCheckable;
   if (isReglament() && index.column() == kQuarterYearColumn) result |= Qt::ItemIsEditable;
   return result;

@@ -17,6 +17,10 @@ class ReleaseTableModel : public QAbstractTableModel, public TableObserver {
   ~ReleaseTableModel() override;
 
   ReleaseTable& table() const { return table_; }
+  // While a refresh works through the tables the user can't change them: a tick or an
+  // edit would shift what the comparison is looking at.
+  void setLocked(bool locked) { locked_ = locked; }
+  bool locked() const { return locked_; }
   // The watch flag column (a check box) and the link column (never shown).
   int checkColumn() const;
   int linkColumn() const;
@@ -43,6 +47,7 @@ class ReleaseTableModel : public QAbstractTableModel, public TableObserver {
   bool isReglament() const { return table_.layout() == TableLayout::Reglament; }
 
   ReleaseTable& table_;
+  bool locked_ = false;
 };
 
 }  // namespace varnel

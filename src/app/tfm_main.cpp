@@ -416,7 +416,12 @@ void TfmMain::BeforeDestruction() {
 }
 
 void TfmMain::acRefreshExecute() {
+  // A request from inside a running refresh (an event during a pop-up's fade) is only
+  // deferred; the outer call keeps the tables locked until the whole run has ended.
+  const bool outermost = !refresher_->running();
+  setTablesLocked(true);
   refresher_->request();
+  if (outermost) setTablesLocked(false);
   // A close that came during the refresh is carried out now that it has ended.
   if (closeWanted_ && !refresher_->running()) {
     closeWanted_ = false;
@@ -447,7 +452,16 @@ void TfmMain::acHideExecute() {
 
 void TfmMain::acExitExecute() { close(); }
 
+void TfmMain::setTablesLocked(bool locked) {
+  for (ReleaseTableModel* model : {TL77Model, TLReglamentModel, TL81Model}) {
+    model->setLocked(locked);
+  }
+}
+
 void TfmMain::del1Click() {
+  // The refresh is working through the rows by position; a deletion now would pull a row
+  // out from under it.
+  if (refresher_->running()) return;
   // Always the 7.7 table, whichever table the menu was opened on.
   const QModelIndex current = TL77->currentIndex();
   if (!current.isValid()) return;

@@ -154,6 +154,7 @@ class TfmMain : public QWidget {
   void buildTray();
   QTreeView* makeTableView(const char* name, ReleaseTableModel* model, QWidget* parent);
   void reportError(const std::exception& error);
+  void setTablesLocked(bool locked);
 
   TSettings& settings_;
   MainWindowServices services_;

@@ -450,5 +450,37 @@ TEST_F(MainWindowTest, ClosingAndExitEndTheEventLoop) {
   EXPECT_FALSE(w.isVisible());
 }
 
+TEST_F(MainWindowTest, DuringARefreshTheTablesTakeNoTickEditOrDeletion) {
+  TfmMain& w = makeWindow();
+  addRow(w.tables().TL77, "a", "1");
+  addRow(w.tables().TL77, "b", "2");
+  const std::size_t r = w.tables().TLReglament.appendRow();
+  w.tables().TLReglament.setCell(r, 3, "1 кв. 2024");
+  w.show();
+  w.TL77->setCurrentIndex(w.TL77Model->index(0, 0));
+
+  bool ticked = true;
+  bool edited = true;
+  // The parser is made inside the refresh, as a click during a pop-up's fade would come.
+  duringParse = [&] {
+    ticked = w.TL77Model->setData(w.TL77Model->index(0, 3), Qt::Checked, Qt::CheckStateRole);
+    edited = w.TLReglamentModel->setData(w.TLReglamentModel->index(0, 3), "2 кв. 2024");
+    EXPECT_FALSE(w.TL77Model->flags(w.TL77Model->index(0, 3)) & Qt::ItemIsUserCheckable);
+    w.del1->trigger();
+  };
+  w.acRefresh->trigger();
+  EXPECT_FALSE(ticked);
+  EXPECT_FALSE(edited);
+  EXPECT_EQ(w.tables().TL77.rowCount(), 2u);
+  EXPECT_EQ(w.tables().TL77.getCell(0, 3), Cell());
+  EXPECT_EQ(w.tables().TLReglament.getCell(0, 3), Cell("1 кв. 2024"));
+
+  // Afterwards they are the user's again.
+  duringParse = nullptr;
+  EXPECT_TRUE(w.TL77Model->setData(w.TL77Model->index(0, 3), Qt::Checked, Qt::CheckStateRole));
+  w.del1->trigger();
+  EXPECT_EQ(w.tables().TL77.rowCount(), 1u);
+}
+
 }  // namespace
 }  // namespace varnel
