@@ -429,10 +429,7 @@ void TfmMain::acRefreshExecute() {
   }
 }
 
-void TfmMain::acMinToTrayExecute() {
-  rxTray->show();
-  hide();
-}
+void TfmMain::acMinToTrayExecute() { hideToTray(); }
 
 void TfmMain::acHelpExecute() { showHelpWindow(this); }
 
@@ -445,7 +442,19 @@ void TfmMain::acShowExecute() {
   rxTray->hide();
 }
 
-void TfmMain::acHideExecute() {
+void TfmMain::acHideExecute() { hideToTray(); }
+
+std::function<bool()> TfmMain::trayAvailable = [] {
+  return QSystemTrayIcon::isSystemTrayAvailable();
+};
+
+void TfmMain::hideToTray() {
+  // A desktop without a notification area would leave no way back to a hidden window:
+  // there the window goes to the task bar instead.
+  if (!trayAvailable()) {
+    showMinimized();
+    return;
+  }
   rxTray->show();
   hide();
 }

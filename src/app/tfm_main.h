@@ -52,6 +52,8 @@ class TfmMain : public QWidget {
   static constexpr int kClientHeight = 494;
   static constexpr int kTimHideInterval = 1000;
   static constexpr int kAutoRefreshInterval = 13'320'000;
+  // Whether the desktop shows tray icons; replaceable for tests.
+  static std::function<bool()> trayAvailable;
 
   TfmMain(TSettings& settings, MainWindowServices services, QWidget* parent = nullptr);
   ~TfmMain() override;
@@ -155,6 +157,7 @@ class TfmMain : public QWidget {
   QTreeView* makeTableView(const char* name, ReleaseTableModel* model, QWidget* parent);
   void reportError(const std::exception& error);
   void setTablesLocked(bool locked);
+  void hideToTray();
 
   TSettings& settings_;
   MainWindowServices services_;

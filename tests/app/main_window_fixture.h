@@ -24,6 +24,8 @@ class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest() : cwd_(dir.path()), settings(dir.file("varnel.ini")) {
     PopUpOffset = 0;
+    // The offscreen platform has no notification area; these tests play one.
+    TfmMain::trayAvailable = [] { return true; };
     setUrlOpener([this](const QUrl& url) { opened.push_back(url); });
   }
   ~MainWindowTest() override {

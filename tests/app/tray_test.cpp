@@ -88,6 +88,18 @@ TEST_F(MainWindowTest, TheCaptionsMinimiseButtonGoesToTheTaskBarNotTheTray) {
   EXPECT_FALSE(w.rxTray->isVisible());
 }
 
+TEST_F(MainWindowTest, WithoutANotificationAreaHidingGoesToTheTaskBar) {
+  TfmMain::trayAvailable = [] { return false; };
+  TfmMain& w = makeWindow();
+  w.show();
+  settle();
+  w.acHide->trigger();
+  settle();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(w.isMinimized());
+  EXPECT_FALSE(w.rxTray->isVisible());
+}
+
 TEST_F(MainWindowTest, ShowingRefreshesOnlyWhileThe77StateFileIsMissing) {
   TfmMain& w = makeWindow();
   w.show();
