@@ -105,6 +105,22 @@ std::string encodeHref(std::string_view href, bool web) {
   return out;
 }
 
+// A page has thousands of links against one base: parse the base once per thread and copy
+// the parsed form for each link.
+CURLU* parsedBaseUrl(const std::string& base) {
+  thread_local std::string cachedBase;
+  thread_local UrlHandle cachedUrl;
+  if (!cachedUrl || cachedBase != base) {
+    cachedUrl.reset(curl_url());
+    cachedBase = base;
+    if (cachedUrl && curl_url_set(cachedUrl.get(), CURLUPART_URL, base.c_str(),
+                                  CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+      cachedUrl.reset();
+    }
+  }
+  return cachedUrl.get();
+}
+
 std::string withoutFragment(std::string_view url) {
   return std::string(url.substr(0, url.find('#')));
 }
@@ -120,23 +136,19 @@ std::string resolveLink(const std::string& base, const std::string& href) {
   // libcurl resolves an empty reference and a bare fragment against the base's folder,
   // where a browser keeps the base document.
   if (!absolute && (encoded.empty() || encoded.front() == '#')) {
-    UrlHandle check(curl_url());
-    if (check && curl_url_set(check.get(), CURLUPART_URL, base.c_str(), 0) == CURLUE_OK) {
-      return withoutFragment(base) + encoded;
-    }
-    return href;
+    return parsedBaseUrl(base) != nullptr ? withoutFragment(base) + encoded : href;
   }
 
-  UrlHandle url(curl_url());
-  if (!url) {
+  UrlHandle url;
+  if (absolute) {
+    url.reset(curl_url());
+  } else if (CURLU* parsedBase = parsedBaseUrl(base)) {
+    url.reset(curl_url_dup(parsedBase));
+  } else {
     return href;
   }
-  if (!absolute &&
-      curl_url_set(url.get(), CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-    return href;
-  }
-  if (curl_url_set(url.get(), CURLUPART_URL, encoded.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
-      CURLUE_OK) {
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, encoded.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+                  CURLUE_OK) {
     return href;
   }
   // Host names are case-insensitive; a browser shows them in lower case.
@@ -144,12 +156,16 @@ std::string resolveLink(const std::string& base, const std::string& href) {
   if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {
     CurlText owned(host);
     std::string lower(host);
+    bool changed = false;
     for (char& c : lower) {
       if (c >= 'A' && c <= 'Z') {
         c = static_cast<char>(c + 32);
+        changed = true;
       }
     }
-    curl_url_set(url.get(), CURLUPART_HOST, lower.c_str(), 0);
+    if (changed) {
+      curl_url_set(url.get(), CURLUPART_HOST, lower.c_str(), 0);
+    }
   }
   char* text = nullptr;
   if (curl_url_get(url.get(), CURLUPART_URL, &text, CURLU_NO_DEFAULT_PORT) != CURLUE_OK) {
