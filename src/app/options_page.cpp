@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QShowEvent>
 
+#include "app/form_font.h"
 #include "app/skin_manager.h"
 
 namespace varnel {
@@ -33,7 +34,7 @@ constexpr QRect kGroupInterfaceRect(9, 176, 638, 233);
 constexpr int kKeyboardSearchPauseMs = 500;
 
 QFont sansSerif8(bool bold) {
-  QFont font("MS Sans Serif");
+  QFont font = formFont();
   font.setPointSize(8);
   font.setBold(bold);
   return font;

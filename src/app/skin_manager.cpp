@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QEvent>
 #include <QFile>
+#include <QFont>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaEnum>
@@ -88,9 +89,11 @@ const QString& plainStyleName() {
 }
 
 // Changing the application's style sheet drops colours that windows gave their controls
-// themselves (in this toolkit version). They are carried over for the controls whose windows
-// colour them (the pop-up's values and link, the header's links, the skin list); other
-// controls are coloured by the skins on purpose.
+// themselves, and gives controls that inherit their window's font the application's font
+// (in this toolkit version). Colours are carried over for the controls whose windows colour
+// them (the pop-up's values and link, the header's links, the skin list); other controls are
+// coloured by the skins on purpose. Fonts are carried over for every control, as no skin
+// sets a font.
 constexpr const char* kOwnColourWidgets[] = {"lbProduct", "lbDate", "lbRelease", "lbLink",
                                              "Label2",    "Label3", "lbSkin"};
 
@@ -130,6 +133,25 @@ void giveBackOwnColours(const std::vector<OwnColours>& kept) {
   }
 }
 
+struct KeptFont {
+  QPointer<QWidget> widget;
+  QFont font;
+};
+
+std::vector<KeptFont> takeFonts() {
+  std::vector<KeptFont> kept;
+  const QWidgetList widgets = QApplication::allWidgets();
+  kept.reserve(static_cast<std::size_t>(widgets.size()));
+  for (QWidget* widget : widgets) kept.push_back({widget, widget->font()});
+  return kept;
+}
+
+void giveBackFonts(const std::vector<KeptFont>& kept) {
+  for (const KeptFont& own : kept) {
+    if (!own.widget.isNull() && own.widget->font() != own.font) own.widget->setFont(own.font);
+  }
+}
+
 // Caption bars are plain widgets: the style sheet paints their background only when they
 // ask for it, and a change of style sheet takes that request away again.
 void askForStyledBackground(QObject* object) {
@@ -164,6 +186,7 @@ QString SkinManager::internalSkinName(int index) const {
 void SkinManager::setActiveSkin(const QString& name) {
   active_ = name;
   const std::vector<OwnColours> ownColours = takeOwnColours();
+  const std::vector<KeptFont> fonts = takeFonts();
   // The old sheet goes first, so that the style change below repolishes plain widgets.
   qApp->setStyleSheet(QString());
   if (const InternalSkin* skin = findSkin(name)) {
@@ -176,6 +199,7 @@ void SkinManager::setActiveSkin(const QString& name) {
     QApplication::setPalette(QApplication::style()->standardPalette());
   }
   giveBackOwnColours(ownColours);
+  giveBackFonts(fonts);
   for (QWidget* widget : QApplication::allWidgets()) askForStyledBackground(widget);
   emit skinChanged(name);
 }

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QStringList>
 
+#include "app/form_font.h"
+
 static void initHelpResources() { Q_INIT_RESOURCE(help); }
 
 namespace varnel {
@@ -51,7 +53,7 @@ QString joinLines(const char* const (&lines)[N]) {
 }
 
 QFont sansSerif8(bool bold) {
-  QFont font("MS Sans Serif");
+  QFont font = formFont();
   font.setPointSize(8);
   font.setBold(bold);
   return font;

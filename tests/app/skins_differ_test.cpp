@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTest>
 #include <memory>
 
 #include "app/caption_bar.h"
+#include "app/options_page.h"
 #include "app/skin_manager.h"
 #include "app/tfm_main.h"
 #include "app/tfm_popup.h"
@@ -121,6 +124,33 @@ TEST_F(SkinnedWindows, PopUpTextColoursSurviveEverySkin) {
     popUp_->lbLinkMouseLeave();
     EXPECT_EQ(popUp_->lbLink->palette().color(QPalette::WindowText), QColor(0, 0, 0));
     EXPECT_FALSE(popUp_->lbLink->font().underline());
+  }
+}
+
+// Changing skins back and forth must leave every control in the font its window gave it,
+// inherited fonts included (the check boxes of the options page inherit the window's).
+TEST_F(SkinnedWindows, ControlsKeepTheirFontsThroughChangesOfSkin) {
+  skins().setActiveSkin(skins().internalSkinName(0));
+  QList<QPair<QPointer<QWidget>, QFont>> fonts;
+  for (QWidget* widget : QApplication::allWidgets()) {
+    // The program's own controls; the toolkit's inner helpers draw no text.
+    if (!widget->objectName().isEmpty() && !widget->objectName().startsWith("qt_")) {
+      fonts.append({widget, widget->font()});
+    }
+  }
+  const QFont checkBoxFont = window_->tabOptions->cbAutoRun->font();
+  ASSERT_EQ(checkBoxFont.pointSize(), 8);
+
+  for (int round = 0; round < 2; ++round) {
+    for (const QString& name : looks()) skins().setActiveSkin(name);
+  }
+  skins().setActiveSkin(skins().internalSkinName(0));
+
+  EXPECT_EQ(window_->tabOptions->cbAutoRun->font(), checkBoxFont);
+  for (const auto& [widget, font] : fonts) {
+    if (widget.isNull()) continue;
+    SCOPED_TRACE(widget->objectName().toStdString() + " " + widget->metaObject()->className());
+    EXPECT_EQ(widget->font(), font);
   }
 }
 
