@@ -60,8 +60,9 @@ void readTable(bool loaded, const HtmlDocument* doc, const std::string& baseUrl,
     return;
   }
   list.clearRows();
-  // A loaded parser always holds a document; without one there is no table collection.
-  if (doc == nullptr) {
+  // A page that holds no table at all (an error page sent with a success status, say)
+  // is what the log line is for; a page with too few tables is read as far as it goes.
+  if (doc == nullptr || doc->tables().empty()) {
     WriteLog(0, kNoTableCollection);
     return;
   }

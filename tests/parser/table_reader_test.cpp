@@ -114,7 +114,7 @@ TEST(TableReaders, ShortTablesAndMissingTables) {
   EXPECT_EQ(t.tl81.rowCount(), 0u);
 }
 
-TEST(TableReaders, EmptyPageClearsTheListsWithoutALogLine) {
+TEST(TableReaders, APageWithoutTablesClearsTheListsAndLeavesOneLogLinePerReader) {
   test::TempDir dir;
   test::CurrentDirectory cwd(dir.path());
   ReadTables t;
@@ -127,8 +127,17 @@ TEST(TableReaders, EmptyPageClearsTheListsWithoutALogLine) {
   EXPECT_EQ(t.tl77.rowCount(), 0u);
   EXPECT_EQ(t.reglament.rowCount(), 0u);
   EXPECT_EQ(t.tl81.rowCount(), 0u);
-  // An empty table collection is still a collection: nothing is logged.
-  EXPECT_FALSE(std::filesystem::exists(dir.file("log.log")));
+  const std::string line = "Fail retriewe Fdoc.all.tags(\"table\") at line 46\r\n";
+  EXPECT_EQ(line.size(), 49u);
+  EXPECT_EQ(test::readFile(dir.file("log.log")), line + line + line);
+
+  // So does a page of text and markup without a single table.
+  ASSERT_TRUE(parser.LoadDocument(
+      "<html><body><p>\xcd\xe5\xf2 \xe4\xe0\xed\xed\xfb\xf5</p></body></html>"));
+  t.tl77.setCell(t.tl77.appendRow(), 0, "old");
+  parser.ReadTable77(t.tl77);
+  EXPECT_EQ(t.tl77.rowCount(), 0u);
+  EXPECT_EQ(test::readFile(dir.file("log.log")), line + line + line + line);
 }
 
 TEST(TableReaders, ParserNotLoadedLeavesTheListsUntouched) {
