@@ -16,6 +16,8 @@ trap session_cleanup EXIT
 rm -rf "$work"
 mkdir -p "$work/app"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 start_x "$work"
 start_tray "$work"
 python3 "$root/share/demo/serve.py" "$root/share/demo/earlier.html" --port-file "$work/port" \
@@ -29,7 +31,14 @@ cp "$build/bin/varnel" "$work/app/varnel"
 now_ms() { date +%s%3N; }
 rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-shown() { xdotool search --onlyvisible --pid "$1" >/dev/null 2>&1; }
+# A window of the process, big enough to be a main window (the tray icon is a small one).
+shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+    [ "$(xdotool getwindowgeometry "$w" | awk '/Geometry:/ {split($2, s, "x"); print s[1]}')" -gt 100 ] && return 0
+  done
+  return 1
+}
 median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 
 # A first run fills the state files, so that every measured start is an ordinary one
@@ -50,7 +59,11 @@ measure_start() {  # measure_start KIND COMMAND...: prints "start_ms rss_kib"
   shift
   t0=$(now_ms)
   "$@" & pid=$!
-  wait_for 30 shown "$pid"
+  # A tight poll: wait_for's tenth of a second would swamp the difference.
+  until shown "$pid"; do
+    (($(now_ms) - t0 < 30000)) || { echo "no window from $kind" >&2; return 1; }
+    sleep 0.005
+  done
   t1=$(now_ms)
   sleep 1
   echo "$((t1 - t0)) $(rss_kib "$pid")"

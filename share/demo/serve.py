@@ -42,6 +42,7 @@ def main():
             url = urllib.parse.urlsplit(self.path)
             if url.path == "/table_renew/index.php":
                 if args.delay:
+                    self.log_message("holding %s for %s s", url.path, args.delay)
                     time.sleep(args.delay)
                 self.send_bytes(200, page.read_bytes())
             elif url.path == "/table_renew/release.php":

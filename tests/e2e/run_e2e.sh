@@ -133,4 +133,28 @@ icon_gone() { [ "$(tray_descendants)" -eq "$tray_before" ]; }
 check "the icon leaves the tray with the program" wait_for 10 icon_gone
 check "the setting survives" grep -q '^StartMinimized=1' "$app/varnel.ini"
 
+# 6. SIGTERM while the first refresh still waits for the page: once the download is over the
+#    program ends in order, without ever showing its window.
+sed -i 's/^StartMinimized=1/StartMinimized=0/' "$app/varnel.ini"
+python3 "$demo/serve.py" "$work/page.html" --delay 3 --port-file "$work/slow-port" \
+  >/dev/null 2>"$work/slow-server.log" &
+session_pids+=($!)
+wait_for 20 test -s "$work/slow-port" || fail "the slow page server did not start"
+VARNEL_RELEASE_URL="http://127.0.0.1:$(cat "$work/slow-port")/table_renew/index.php" start_varnel
+request_held() { grep -q 'holding' "$work/slow-server.log"; }
+check "the first refresh is waiting for the page" wait_for 20 request_held
+kill -TERM "$varnel_pid"
+window_seen=0
+deadline=$((SECONDS + 30))
+while kill -0 "$varnel_pid" 2>/dev/null && ((SECONDS < deadline)); do
+  main_window_shown && window_seen=1
+  sleep 0.1
+done
+kill -0 "$varnel_pid" 2>/dev/null && fail "still running 30 s after SIGTERM"
+status=0
+wait "$varnel_pid" || status=$?
+check "it ends with status 0" test "$status" -eq 0
+check "its window never appeared" test "$window_seen" -eq 0
+check "its settings were written" grep -q '^StartMinimized=0' "$app/varnel.ini"
+
 echo "e2e: all checks passed; screenshots in $work"
