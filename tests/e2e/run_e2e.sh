@@ -19,6 +19,11 @@ for tool in trayer xdotool xwininfo import python3; do
 done
 
 source "$here/xsession.sh"
+# In a sanitizer build: system libraries' leaks are suppressed by their module names, which
+# only the slow unwinder reliably finds (libdbus' realloc loses its callers otherwise).
+if [ -n "${LSAN_OPTIONS:-}" ]; then
+  export LSAN_OPTIONS="$LSAN_OPTIONS:fast_unwind_on_malloc=0"
+fi
 trap session_cleanup EXIT
 
 rm -rf "$work"
