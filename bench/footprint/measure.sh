@@ -71,10 +71,17 @@ measure_start() {  # measure_start KIND COMMAND...: prints "start_ms rss_kib"
   wait "$pid" || true
 }
 
-declare -a bare_start bare_rss varnel_start varnel_rss
+# The share of the libraries alone: the bare window with the libraries that varnel needs
+# beyond it loaded (not initialised) as well.
+extra_libs="$(comm -13 <(ldd "$build/bin/varnel-footprint-bare" | awk '/=>/ {print $3}' | sort) \
+  <(ldd "$build/bin/varnel" | awk '/=>/ {print $3}' | sort) | tr '\n' ':')"
+
+declare -a bare_start bare_rss libs_start libs_rss varnel_start varnel_rss
 for ((i = 0; i < runs; i++)); do
   read -r s r < <(measure_start bare "$build/bin/varnel-footprint-bare")
   bare_start+=("$s"); bare_rss+=("$r")
+  read -r s r < <(measure_start bare+libs env LD_PRELOAD="$extra_libs" "$build/bin/varnel-footprint-bare")
+  libs_start+=("$s"); libs_rss+=("$r")
   read -r s r < <(measure_start varnel "$work/app/varnel")
   varnel_start+=("$s"); varnel_rss+=("$r")
 done
@@ -103,6 +110,8 @@ kill -TERM "$pid"; wait "$pid" || true
 
 bs=$(printf '%s\n' "${bare_start[@]}" | median)
 br=$(printf '%s\n' "${bare_rss[@]}" | median)
+ls_=$(printf '%s\n' "${libs_start[@]}" | median)
+lr=$(printf '%s\n' "${libs_rss[@]}" | median)
 vs=$(printf '%s\n' "${varnel_start[@]}" | median)
 vr=$(printf '%s\n' "${varnel_rss[@]}" | median)
 vs_net=$((vs - download))
@@ -110,6 +119,7 @@ hz=$(getconf CLK_TCK)
 cat <<REPORT
 runs: $runs (medians), idle window: ${idle} s, clock ticks: $hz/s
 bare:   start ${bs} ms, RSS ${br} KiB, idle CPU ${bare_idle} ticks
+bare with varnel's further $(tr ':' '\n' <<<"$extra_libs" | grep -c .) libraries: start ${ls_} ms, RSS ${lr} KiB
 varnel: start ${vs} ms (download ${download} ms, net ${vs_net} ms), RSS ${vr} KiB, idle CPU in tray ${varnel_idle} ticks
 ratios: RSS $(awk "BEGIN {printf \"%.2f\", $vr / $br}") (goal <= 1.2), start $(awk "BEGIN {printf \"%.2f\", $vs_net / $bs}") (goal <= 1.5)
 REPORT
