@@ -11,18 +11,12 @@
 
 #include "releases/refresh.h"
 #include "releases/release_table.h"
+#include "support/popup_record.h"
 
 namespace varnel {
 namespace {
 
-struct PopUp {
-  std::string product, date, release, link;
-  bool operator==(const PopUp&) const = default;
-};
-
-void PrintTo(const PopUp& p, std::ostream* os) {
-  *os << "{" << p.product << " | " << p.date << " | " << p.release << " | " << p.link << "}";
-}
+using test::PopUp;
 
 class Recorder : public UpdateNotifier {
  public:

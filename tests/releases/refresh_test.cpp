@@ -21,6 +21,7 @@
 #include "parser/html_parser.h"
 #include "releases/release_table.h"
 #include "support/http_server.h"
+#include "support/popup_record.h"
 #include "support/temp_dir.h"
 
 namespace varnel {
@@ -126,14 +127,7 @@ std::vector<std::vector<Cell>> cellsOf(const ReleaseTable& table) {
   return rows;
 }
 
-struct PopUp {
-  std::string product, date, release, link;
-  bool operator==(const PopUp&) const = default;
-};
-
-void PrintTo(const PopUp& p, std::ostream* os) {
-  *os << "{" << p.product << " | " << p.date << " | " << p.release << " | " << p.link << "}";
-}
+using test::PopUp;
 
 class RecordingNotifier : public UpdateNotifier {
  public:
