@@ -133,6 +133,9 @@ check "the tray icon appears" wait_for 30 icon_docked
 check "the main window is hidden" wait_for 10 main_window_hidden
 sleep 1
 import -window root "$work/tray.png"
+icon_window="$(xwininfo -tree -id "$tray_window" | awk '/"Варнел"/ {print $1; exit}')"
+icon_colours="$(import -window "$icon_window" png:- | identify -format '%k' -)"
+check "the icon shows a picture, not a blank square ($icon_colours colours)" test "$icon_colours" -gt 4
 stop_varnel
 icon_gone() { [ "$(tray_descendants)" -eq "$tray_before" ]; }
 check "the icon leaves the tray with the program" wait_for 10 icon_gone
