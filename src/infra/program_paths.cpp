@@ -1,5 +1,6 @@
 #include "infra/program_paths.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -44,7 +45,20 @@ std::string xdgDirectory(const char* variable, const char* fallbackUnderHome) {
 }
 
 // access(W_OK) says yes to root on a read-only mount, so only a real file tells the truth.
+// An unnamed one (O_TMPFILE) leaves the folder as it was, its modification time included, so
+// that a start which finds the program already running changes nothing there; file systems
+// without unnamed files get a named probe, created and removed at once.
 bool canCreateFilesIn(const fs::path& directory) {
+#ifdef O_TMPFILE
+  const int unnamed = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (unnamed >= 0) {
+    ::close(unnamed);
+    return true;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return false;
+  }
+#endif
   const std::string probe =
       (directory / (".varnel-probe-" + std::to_string(static_cast<long>(getpid())))).string();
   const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -89,12 +89,15 @@ check "nothing lands in the XDG folders" test ! -e "$XDG_STATE_HOME" -a ! -e "$X
 import -window root "$work/first-start.png"
 
 # 2. A second start for the same folder wakes the first and leaves at once.
-ini_before="$(cat "$app/varnel.ini")"
+folder_state() { (cd "$app" && stat -c '%n %s %y' . .[!.]* * 2>/dev/null; cat varnel.ini) }
+before="$(folder_state)"
 second_status=0
 timeout 20 "$app/varnel" >"$work/run-second.log" 2>&1 || second_status=$?
 check "a second start ends with status 0" test "$second_status" -eq 0
 check "the first one still runs" kill -0 "$varnel_pid"
-check "the second start wrote no settings" test "$(cat "$app/varnel.ini")" = "$ini_before"
+after="$(folder_state)"
+[ "$after" = "$before" ] || diff <(echo "$before") <(echo "$after") >&2 || true
+check "the second start wrote nothing in the program's folder" test "$after" = "$before"
 
 # 3. SIGTERM ends the program in order: settings file and autostart entry.
 stop_varnel

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -83,6 +84,17 @@ TEST(ChooseProgramLocations, WritableProgramFolderKeepsEverythingBesideTheProgra
   // The probe file is gone again and no user folder was made.
   EXPECT_TRUE(isEmptyFolder(programDir.path()));
   EXPECT_TRUE(isEmptyFolder(home.path()));
+}
+
+TEST(ChooseProgramLocations, TheWriteProbeLeavesTheFolderUntouched) {
+  TempDir programDir;
+  test::writeFile(programDir.file("TL77.tls"), "state");
+  // Well in the past, so that any change of the folder shows whatever the clock's grain.
+  const auto before = fs::last_write_time(programDir.path()) - std::chrono::hours(24);
+  fs::last_write_time(programDir.path(), before);
+  // A second start looks here too; even the folder's time must not give it away.
+  chooseProgramLocations(programDir.file("varnel"));
+  EXPECT_EQ(fs::last_write_time(programDir.path()), before);
 }
 
 class ReadOnlyProgramFolder : public ::testing::TestWithParam<const char*> {};
