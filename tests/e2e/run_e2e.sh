@@ -19,12 +19,21 @@ for tool in trayer xdotool xwininfo import python3; do
 done
 
 source "$here/xsession.sh"
+# The real X server of this run, whatever the caller's environment says (the widget tests'
+# offscreen platform, say).
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 # In a sanitizer build: system libraries' leaks are suppressed by their module names, which
 # only the slow unwinder reliably finds (libdbus' realloc loses its callers otherwise).
 if [ -n "${LSAN_OPTIONS:-}" ]; then
   export LSAN_OPTIONS="$LSAN_OPTIONS:fast_unwind_on_malloc=0"
 fi
-trap session_cleanup EXIT
+varnel_pid=""
+# A failed check leaves no program behind: it would hold this folder for the next run.
+stop_all() {
+  [ -z "$varnel_pid" ] || kill -TERM "$varnel_pid" 2>/dev/null || true
+  session_cleanup
+}
+trap stop_all EXIT
 
 rm -rf "$work"
 mkdir -p "$work/app" "$work/elsewhere"
@@ -61,7 +70,6 @@ wait_for 20 test -s "$work/port" || fail "the page server did not start"
 export VARNEL_RELEASE_URL="http://127.0.0.1:$(cat "$work/port")/table_renew/index.php"
 
 runs=0
-varnel_pid=""
 # Started from another folder: the program's files must still go beside it.
 start_varnel() {
   runs=$((runs + 1))
