@@ -23,6 +23,16 @@ namespace fs = std::filesystem;
 
 constexpr const char* kFolderName = "varnel";
 
+// Paths travel as UTF-8 text; on Windows std::filesystem would read a narrow string in the
+// ANSI code page instead, so the conversion is spelled out.
+fs::path pathOf(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+std::string textOf(const fs::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
 #ifndef _WIN32
 std::string homeDirectory() {
   const char* home = std::getenv("HOME");
@@ -41,7 +51,7 @@ std::string xdgDirectory(const char* variable, const char* fallbackUnderHome) {
   if (value != nullptr && value[0] == '/') {
     return value;
   }
-  return (fs::path(homeDirectory()) / fallbackUnderHome).string();
+  return textOf(pathOf(homeDirectory()) / fallbackUnderHome);
 }
 
 // access(W_OK) says yes to root on a read-only mount, so only a real file tells the truth.
@@ -86,7 +96,7 @@ fs::path createdFolder(const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) {
-    throw VarnelError(folder.string(), ec.message());
+    throw VarnelError(textOf(folder), ec.message());
   }
   return folder;
 }
@@ -104,7 +114,7 @@ std::string programFilePath() {
     }
     if (length < buffer.size()) {
       buffer.resize(length);
-      return fs::path(buffer).string();
+      return textOf(fs::path(buffer));
     }
     buffer.resize(buffer.size() * 2);
   }
@@ -114,7 +124,7 @@ std::string programFilePath() {
   if (ec) {
     throw VarnelError("/proc/self/exe", ec.message());
   }
-  return path.string();
+  return textOf(path);
 #endif
 }
 
@@ -123,30 +133,30 @@ std::string userConfigDirectory() { return xdgDirectory("XDG_CONFIG_HOME", ".con
 std::string userStateDirectory() { return xdgDirectory("XDG_STATE_HOME", ".local/state"); }
 #else
 std::string userConfigDirectory() {
-  const char* appData = std::getenv("APPDATA");
+  const wchar_t* appData = _wgetenv(L"APPDATA");
   if (appData == nullptr) {
     throw VarnelError("APPDATA", "not set");
   }
-  return appData;
+  return textOf(fs::path(appData));
 }
 std::string userStateDirectory() {
-  const char* localAppData = std::getenv("LOCALAPPDATA");
-  return localAppData != nullptr ? std::string(localAppData) : userConfigDirectory();
+  const wchar_t* localAppData = _wgetenv(L"LOCALAPPDATA");
+  return localAppData != nullptr ? textOf(fs::path(localAppData)) : userConfigDirectory();
 }
 #endif
 
 ProgramLocations chooseProgramLocations(const std::string& programFilePath) {
-  const fs::path program(programFilePath);
+  const fs::path program = pathOf(programFilePath);
   const fs::path programDirectory = program.parent_path();
   const std::string settingsFile = settingsFileNameFor(programFilePath);
   if (canCreateFilesIn(programDirectory)) {
-    return {settingsFile, programDirectory.string()};
+    return {settingsFile, textOf(programDirectory)};
   }
   // A program installed where the user can't write (/usr/bin) keeps its files in the
   // user's folders, the settings file still named after the program file.
-  const fs::path configFolder = createdFolder(fs::path(userConfigDirectory()) / kFolderName);
-  const fs::path stateFolder = createdFolder(fs::path(userStateDirectory()) / kFolderName);
-  return {(configFolder / fs::path(settingsFile).filename()).string(), stateFolder.string()};
+  const fs::path configFolder = createdFolder(pathOf(userConfigDirectory()) / kFolderName);
+  const fs::path stateFolder = createdFolder(pathOf(userStateDirectory()) / kFolderName);
+  return {textOf(configFolder / pathOf(settingsFile).filename()), textOf(stateFolder)};
 }
 
 }  // namespace varnel
