@@ -3,9 +3,9 @@
 #include <QLockFile>
 #include <QObject>
 #include <QString>
-#include <memory>
+#include <QtGlobal>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace varnel {
 
@@ -35,8 +35,10 @@ class SingleInstance : public QObject {
   bool askRunningInstanceToShow() const;
 
   QString name_;
+  QString socketPath_;  // the socket file, in the temporary folder
   QLockFile lock_;
-  QLocalServer* server_ = nullptr;
+  int server_ = -1;
+  QSocketNotifier* serverNotifier_ = nullptr;
 };
 
 }  // namespace varnel
