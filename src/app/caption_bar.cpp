@@ -8,6 +8,8 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "app/resource_icon.h"
+
 namespace varnel {
 namespace {
 
@@ -54,7 +56,7 @@ CaptionBar::CaptionBar(const QString& title, Kind kind, QWidget* window)
   } else {
     layout->addWidget(captionTitle, 1);
     tsMinimizeToTray =
-        makeButton("tsMinimizeToTray", QIcon(QStringLiteral(":/app/tray_button.png")), this);
+        makeButton("tsMinimizeToTray", resourceIcon(QStringLiteral(":/app/tray_button.png")), this);
     captionMinimize =
         makeButton("captionMinimize", style()->standardIcon(QStyle::SP_TitleBarMinButton), this);
     layout->addWidget(tsMinimizeToTray);

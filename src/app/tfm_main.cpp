@@ -29,6 +29,7 @@
 #include "app/form_font.h"
 #include "app/options_page.h"
 #include "app/release_table_model.h"
+#include "app/resource_icon.h"
 #include "app/skin_manager.h"
 #include "app/tfm_help.h"
 #include "app/url_opener.h"
@@ -140,7 +141,7 @@ TfmMain::TfmMain(TSettings& settings, MainWindowServices services, QWidget* pare
   setObjectName(QStringLiteral("fmMain"));
   if (fmMain == nullptr) fmMain = this;
   setWindowTitle(QString::fromUtf8(kCaption));
-  setWindowIcon(QIcon(QStringLiteral(":/app/varnel.png")));
+  setWindowIcon(resourceIcon(QStringLiteral(":/app/varnel.png")));
   setFont(windowFont());
   // The caption bar sits on top of a client area of a fixed size.
   setFixedSize(kClientWidth, kClientHeight + CaptionBar::kHeight);
@@ -359,7 +360,7 @@ void TfmMain::buildMenus() {
 }
 
 void TfmMain::buildTray() {
-  rxTray = new QSystemTrayIcon(QIcon(QStringLiteral(":/app/tray.png")), this);
+  rxTray = new QSystemTrayIcon(resourceIcon(QStringLiteral(":/app/tray.png")), this);
   rxTray->setObjectName(QStringLiteral("rxTray"));
   rxTray->setToolTip(QString());
   rxTray->setContextMenu(pmTray);
