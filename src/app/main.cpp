@@ -22,10 +22,6 @@
 #include "parser/release_table_url.h"
 #include "releases/popup_placement.h"
 
-// The program's icons live in a static library, whose unreferenced resource object the linker
-// would drop; this reference keeps it. Outside any namespace, as the macro requires.
-static void initProgramResources() { Q_INIT_RESOURCE(app); }
-
 namespace varnel {
 namespace {
 
@@ -71,7 +67,6 @@ int run(int argc, char** argv) {
     throw VarnelError(locations.workingDirectory, ec.message());
   }
   VarnelApplication app(argc, argv);
-  ::initProgramResources();
   QApplication::setApplicationName(QStringLiteral("varnel"));
   // Hiding or closing a pop-up while the main window is in the tray must not end the run.
   QApplication::setQuitOnLastWindowClosed(false);

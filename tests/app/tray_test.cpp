@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -32,8 +34,16 @@ TEST_F(MainWindowTest, TheTrayIconHasItsMenuAndNoTooltipAndIsAbsentAtFirst) {
   EXPECT_FALSE(w.rxTray->isVisible());
   EXPECT_TRUE(w.rxTray->toolTip().isEmpty());
   EXPECT_EQ(w.rxTray->contextMenu(), w.pmTray);
-  EXPECT_FALSE(w.rxTray->icon().isNull());
-  EXPECT_FALSE(w.windowIcon().isNull());
+  // Real pictures, not empty icons: a resource the linker dropped would give none.
+  for (const QIcon& icon : {w.rxTray->icon(), w.windowIcon()}) {
+    const QImage image = icon.pixmap(16, 16).toImage();
+    ASSERT_FALSE(image.isNull());
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) opaque += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+    }
+    EXPECT_GT(opaque, 16 * 16 / 4);
+  }
 }
 
 TEST_F(MainWindowTest, EveryWayIntoTheTrayHidesTheWindowAndShowsTheIcon) {
