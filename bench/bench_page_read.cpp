@@ -61,8 +61,7 @@ void appendRow(std::string& page, int n, bool reglament) {
   if (n % 10 == 0) {
     page += "  <td>&nbsp;</td>\n</tr>\n";
   } else {
-    page += "  <td><a href=\"/table_renew/conf" + id +
-            ".htm\">Описание</a></td>\n</tr>\n";
+    page += "  <td><a href=\"/table_renew/conf" + id + ".htm\">Описание</a></td>\n</tr>\n";
   }
 }
 
