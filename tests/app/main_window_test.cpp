@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -350,6 +351,37 @@ TEST_F(MainWindowTest, AfterConstructionAppliesTheSettingsAndRefreshesUnseen) {
   EXPECT_EQ(parsersMade, 2);
   EXPECT_FALSE(w.isVisible());
   w.sSkinManager1->setActiveSkin(QString());
+}
+
+TEST_F(MainWindowTest, TheSkinChosenInTheListComesBackAtTheNextStartAndAnUnknownNameSurvives) {
+  const std::string ini = dir.file("skins.ini");
+  // One run of the program: the settings read, the window made, its options applied, then
+  // the shutdown's options into the settings and the settings file written.
+  const auto run = [&](const std::function<void(TfmMain&)>& whileRunning) {
+    TSettings stored(ini);
+    auto w = std::make_unique<TfmMain>(stored, services());
+    w->AfterConstruction();
+    const QString applied = w->sSkinManager1->activeSkinName();
+    whileRunning(*w);
+    w->BeforeDestruction();
+    w.reset();
+    stored.Save();
+    return applied;
+  };
+
+  test::writeFile(ini, "[SETTINGS]\r\nSkinName=Мой скин\r\n");
+  EXPECT_EQ(run([](TfmMain&) {}), "Мой скин");
+  EXPECT_NE(test::readFile(ini).find("SkinName=Мой скин\r\n"), std::string::npos);
+
+  run([](TfmMain& w) {
+    w.show();
+    w.sPageControl1->setCurrentWidget(w.tabOptions);
+    w.tabOptions->lbSkin->setCurrentRow(5);
+  });
+  EXPECT_NE(test::readFile(ini).find("SkinName=Golden (internal)\r\n"), std::string::npos);
+  // The plain look again for the tests that follow.
+  EXPECT_EQ(run([](TfmMain& w) { w.sSkinManager1->setActiveSkin(QString()); }),
+            "Golden (internal)");
 }
 
 TEST_F(MainWindowTest, ARefreshThatLoadsATableShowsItsRowsAtOnce) {
