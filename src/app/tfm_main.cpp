@@ -401,19 +401,7 @@ void TfmMain::BeforeDestruction() {
       reportError(error);
     }
   }
-  const std::pair<const ReleaseTable*, std::string_view> saves[] = {
-      {&tables_.TL77, kTL77StateFile},
-      {&tables_.TLReglament, kTLReglamentStateFile},
-      {&tables_.TL81, kTL81StateFile},
-  };
-  for (const auto& [table, fileName] : saves) {
-    if (table->rowCount() < 2) continue;
-    try {
-      table->SaveState(std::string(fileName));
-    } catch (const VarnelError& error) {
-      reportError(error);
-    }
-  }
+  saveVisibleTables(tables_, [this](const VarnelError& error) { reportError(error); });
 }
 
 void TfmMain::acRefreshExecute() {

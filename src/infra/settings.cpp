@@ -74,11 +74,12 @@ void TSettings::Save() {
       {kAutoModeKey, AutoMode ? "1" : "0"},
   };
   // Each key is its own complete replacement of the file, so a refused write leaves the
-  // file as the previous key left it.
+  // file as the previous key left it. The file is read once; each key builds on the last.
+  std::string content = readOrEmpty(FileName);
   for (const auto& [key, value] : values) {
-    const std::string updated = withIniValue(readOrEmpty(FileName), Section, key, value);
+    content = withIniValue(content, Section, key, value);
     try {
-      writeFileAtomically(FileName, updated);
+      writeFileAtomically(FileName, content);
     } catch (const VarnelError& error) {
       throw VarnelError(FileName, error.reason(), unableToWrite(FileName));
     }

@@ -23,7 +23,7 @@ struct CellToColumn {
   std::size_t column;
 };
 
-struct TableSpec {
+struct ReleaseTableShape {
   std::size_t table;                    // position among the document's table elements
   std::span<const CellToColumn> texts;  // read as text, in this order
   std::size_t linkCell;
@@ -33,9 +33,9 @@ struct TableSpec {
 constexpr std::array<CellToColumn, 3> kPlatformTexts = {{{1, 0}, {2, 1}, {0, 2}}};
 constexpr std::array<CellToColumn, 4> kReglamentTexts = {{{2, 0}, {3, 1}, {0, 2}, {1, 3}}};
 
-constexpr TableSpec kTable77{5, kPlatformTexts, 3, 4};
-constexpr TableSpec kTable81{8, kPlatformTexts, 3, 4};
-constexpr TableSpec kReglamentTable{6, kReglamentTexts, 4, 5};
+constexpr ReleaseTableShape kTable77{5, kPlatformTexts, 3, 4};
+constexpr ReleaseTableShape kTable81{8, kPlatformTexts, 3, 4};
+constexpr ReleaseTableShape kReglamentTable{6, kReglamentTexts, 4, 5};
 
 // Rows 0 and 1 of every release table are headings.
 constexpr std::size_t kFirstProductRow = 2;
@@ -55,7 +55,7 @@ std::string linkOf(const HtmlElement& cell, const std::string& baseUrl) {
 // The one table reading procedure behind the three readers. A missing table, row or cell
 // leaves the values it would have given absent and the reader goes on.
 void readTable(bool loaded, const HtmlDocument* doc, const std::string& baseUrl,
-               const TableSpec& spec, TableSink& list) {
+               const ReleaseTableShape& shape, TableSink& list) {
   if (!loaded) {
     return;
   }
@@ -67,20 +67,20 @@ void readTable(bool loaded, const HtmlDocument* doc, const std::string& baseUrl,
     return;
   }
   const std::vector<HtmlElement>& tables = doc->tables();
-  if (spec.table >= tables.size()) {
+  if (shape.table >= tables.size()) {
     return;
   }
-  const std::vector<HtmlElement> rows = tables[spec.table].rows();
+  const std::vector<HtmlElement> rows = tables[shape.table].rows();
   for (std::size_t r = kFirstProductRow; r < rows.size(); ++r) {
     const std::size_t row = list.addRow();
     const std::vector<HtmlElement> cells = rows[r].cells();
-    for (const CellToColumn& pair : spec.texts) {
+    for (const CellToColumn& pair : shape.texts) {
       if (pair.cell < cells.size()) {
         list.setText(row, pair.column, cells[pair.cell].innerText());
       }
     }
-    if (spec.linkCell < cells.size()) {
-      list.setText(row, spec.linkColumn, linkOf(cells[spec.linkCell], baseUrl));
+    if (shape.linkCell < cells.size()) {
+      list.setText(row, shape.linkColumn, linkOf(cells[shape.linkCell], baseUrl));
     }
   }
 }

@@ -186,7 +186,8 @@ void compareReglament(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNoti
   });
 }
 
-void saveVisibleTables(const ReleaseTables& tables) {
+void saveVisibleTables(const ReleaseTables& tables,
+                       const std::function<void(const VarnelError&)>& onFailure) {
   const std::pair<const ReleaseTable*, std::string_view> order[] = {
       {&tables.TL77, kTL77StateFile},
       {&tables.TLReglament, kTLReglamentStateFile},
@@ -194,8 +195,17 @@ void saveVisibleTables(const ReleaseTables& tables) {
   };
   for (const auto& [table, fileName] : order) {
     // A table with one row or none keeps whatever state file it has.
-    if (table->rowCount() > 1) {
+    if (table->rowCount() < 2) {
+      continue;
+    }
+    if (!onFailure) {
       table->SaveState(std::string(fileName));
+      continue;
+    }
+    try {
+      table->SaveState(std::string(fileName));
+    } catch (const VarnelError& error) {
+      onFailure(error);
     }
   }
 }

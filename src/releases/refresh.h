@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "infra/varnel_error.h"
 #include "parser/html_parser.h"
 #include "releases/release_table.h"
 
@@ -47,10 +48,12 @@ inline constexpr std::string_view kTL77StateFile = "TL77.tls";
 inline constexpr std::string_view kTL81StateFile = "TL81.tls";
 inline constexpr std::string_view kTLReglamentStateFile = "TLReglament.tls";
 
-// The last step of a refresh: saves the visible tables that hold more than one row, TL77,
-// TLReglament, TL81 in this order; a table with fewer rows keeps whatever file it has. The
-// first SaveState that throws ends it.
-void saveVisibleTables(const ReleaseTables& tables);
+// Saves the visible tables that hold more than one row, TL77, TLReglament, TL81 in this
+// order; a table with fewer rows keeps whatever file it has. Without a handler (the last step
+// of a refresh) the first SaveState that throws ends it; with one (shutdown) each failure goes
+// to the handler and the next table is still saved.
+void saveVisibleTables(const ReleaseTables& tables,
+                       const std::function<void(const VarnelError&)>& onFailure = {});
 
 // The change detection of a refresh, fresh rows against saved rows. For every watched saved
 // row whose date differs from its fresh row's, the fresh release and date are copied into it

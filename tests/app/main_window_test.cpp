@@ -55,21 +55,21 @@ void addRow(ReleaseTable& table, const char* name, const char* date) {
   table.setCell(row, 2, date);
 }
 
-struct ItemSpec {
+struct ExpectedItem {
   const char* name;
   const char* text;  // empty for a separator
 };
 
-void expectItems(const QMenu* menu, std::initializer_list<ItemSpec> expected) {
+void expectItems(const QMenu* menu, std::initializer_list<ExpectedItem> expected) {
   const QList<QAction*> items = menu->actions();
   ASSERT_EQ(items.size(), static_cast<qsizetype>(expected.size()));
   int i = 0;
-  for (const ItemSpec& spec : expected) {
-    SCOPED_TRACE(spec.name);
-    EXPECT_EQ(items[i]->objectName(), spec.name);
-    EXPECT_EQ(items[i]->isSeparator(), QString(spec.text).isEmpty());
+  for (const ExpectedItem& item : expected) {
+    SCOPED_TRACE(item.name);
+    EXPECT_EQ(items[i]->objectName(), item.name);
+    EXPECT_EQ(items[i]->isSeparator(), QString(item.text).isEmpty());
     if (!items[i]->isSeparator()) {
-      EXPECT_EQ(items[i]->text(), spec.text);
+      EXPECT_EQ(items[i]->text(), item.text);
     }
     ++i;
   }

@@ -9,6 +9,7 @@
 #include "parser/http_client.h"
 #include "parser/release_table_url.h"
 #include "releases/release_table.h"
+#include "support/table_cells.h"
 #include "support/temp_dir.h"
 
 namespace varnel {
@@ -21,17 +22,7 @@ std::string page(const std::string& name) {
   return test::readFile(std::string(VARNEL_TEST_DATA_DIR) + "/pages/" + name);
 }
 
-std::vector<Row> rowsOf(const ReleaseTable& table) {
-  std::vector<Row> rows;
-  for (std::size_t r = 0; r < table.rowCount(); ++r) {
-    Row row;
-    for (std::size_t c = 0; c < table.columnCount(); ++c) {
-      row.push_back(table.getCell(r, c));
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
+using test::cellsOf;
 
 // The built-in page address without its path: relative links resolve against it.
 std::string site() {
@@ -66,7 +57,7 @@ TEST(TableReaders, ReadTheReleasePage) {
   test::CurrentDirectory cwd(dir.path());
   const ReadTables t = readPage(page("release_page.html"));
 
-  EXPECT_EQ(rowsOf(t.tl77),
+  EXPECT_EQ(cellsOf(t.tl77),
             (std::vector<Row>{
                 {"Бухгалтерский учёт, ПРОФ", "7.70.571", "12.03.2024", kAbsent,
                  site() + "/table_renew/77/buh.htm"},
@@ -78,7 +69,7 @@ TEST(TableReaders, ReadTheReleasePage) {
                 {"Бухгалтерский учёт, ПРОФ", "7.70.570", "05.12.2023", kAbsent,
                  site() + "/table_renew/77/buh-old.htm?v=1&lang=ru"},
             }));
-  EXPECT_EQ(rowsOf(t.reglament),
+  EXPECT_EQ(cellsOf(t.reglament),
             (std::vector<Row>{
                 {"Бухгалтерия 7.7 (ПРОФ)", "7.70.466", "28.02.2024", "4 кв. 2023 г.", kAbsent,
                  site() + "/table_renew/reglament/buh.htm"},
@@ -88,7 +79,7 @@ TEST(TableReaders, ReadTheReleasePage) {
                 {"Предприниматель", "7.70.77", "25.02.2024", "4 кв. 2023", kAbsent, ""},
             }));
   // thead rows come first although the page writes them last; tfoot rows come last.
-  EXPECT_EQ(rowsOf(t.tl81),
+  EXPECT_EQ(cellsOf(t.tl81),
             (std::vector<Row>{
                 {"Бухгалтерия предприятия", "1.6.10.1", "2", kAbsent, "http://v8.example.ru/buh/"},
                 {"Управление торговлей", "10.3.85.2", "01.03.2024", kAbsent,
@@ -108,7 +99,7 @@ TEST(TableReaders, ShortTablesAndMissingTables) {
   ASSERT_TRUE(parser.LoadDocument(page("small_tables.html")));
   t.readFrom(parser);
   EXPECT_EQ(t.tl77.rowCount(), 0u);
-  EXPECT_EQ(rowsOf(t.reglament),
+  EXPECT_EQ(cellsOf(t.reglament),
             (std::vector<Row>{{"Бухгалтерия", "7.70.467", "01.04.2024", "1 кв. 2024", kAbsent,
                                "http://example.ru/r.htm"}}));
   EXPECT_EQ(t.tl81.rowCount(), 0u);
@@ -174,7 +165,7 @@ TEST(TableReaders, ReadingAgainGivesTheSameRowsAndAppendsInPageOrder) {
   second.setCell(second.appendRow(), 0, "stale");
   parser.ReadTable77(second);
   parser.ReadTable77(second);
-  EXPECT_EQ(rowsOf(first), rowsOf(second));
+  EXPECT_EQ(cellsOf(first), cellsOf(second));
   ASSERT_EQ(first.rowCount(), 3u);
   for (std::size_t r = 0; r < 3; ++r) {
     EXPECT_EQ(first.getCell(r, 0), "same");

@@ -12,6 +12,7 @@
 #include "releases/refresh.h"
 #include "releases/release_table.h"
 #include "support/popup_record.h"
+#include "support/table_cells.h"
 
 namespace varnel {
 namespace {
@@ -67,16 +68,7 @@ void referenceReglament(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNo
   }
 }
 
-std::vector<std::vector<Cell>> cellsOf(const ReleaseTable& table) {
-  std::vector<std::vector<Cell>> rows;
-  for (std::size_t r = 0; r < table.rowCount(); ++r) {
-    std::vector<Cell>& row = rows.emplace_back();
-    for (std::size_t c = 0; c < table.columnCount(); ++c) {
-      row.push_back(table.getCell(r, c));
-    }
-  }
-  return rows;
-}
+using test::cellsOf;
 
 // Few distinct values, so that names, name and quarter pairs and dates repeat often; each
 // pool holds an absent cell, an empty text and near-misses (case, a trailing space).

@@ -22,6 +22,7 @@
 #include "releases/release_table.h"
 #include "support/http_server.h"
 #include "support/popup_record.h"
+#include "support/table_cells.h"
 #include "support/temp_dir.h"
 
 namespace varnel {
@@ -116,16 +117,7 @@ std::vector<Cell> reglamentRow(const ReglamentItem& i) {
   return {i.name, i.release, i.date, i.quarter, std::nullopt, i.link.value_or(" ")};
 }
 
-std::vector<std::vector<Cell>> cellsOf(const ReleaseTable& table) {
-  std::vector<std::vector<Cell>> rows;
-  for (std::size_t r = 0; r < table.rowCount(); ++r) {
-    std::vector<Cell>& row = rows.emplace_back();
-    for (std::size_t c = 0; c < table.columnCount(); ++c) {
-      row.push_back(table.getCell(r, c));
-    }
-  }
-  return rows;
-}
+using test::cellsOf;
 
 using test::PopUp;
 
