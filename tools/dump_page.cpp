@@ -1,18 +1,16 @@
 // Reads a release page, from a file or from the web, the way a refresh reads it, and prints
 // the three tables as one line of JSON.
 
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "infra/file_io.h"
+#include "infra/text.h"
+#include "infra/varnel_error.h"
 #include "parser/html_parser.h"
 #include "parser/release_table_url.h"
 #include "releases/release_table.h"
@@ -28,33 +26,18 @@ constexpr const char* kUsage =
     "usage: varnel-dump-page PAGE | --default-url  (PAGE: a file, or an http:// or https:// "
     "address)";
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         });
-}
-
 bool isWebAddress(std::string_view page) {
-  return startsWithNoCase(page, "http://") || startsWithNoCase(page, "https://");
+  return startsWithIgnoringAsciiCase(page, "http://") ||
+         startsWithIgnoringAsciiCase(page, "https://");
 }
 
 // The file's bytes, or nothing when it can't be read. Pipes are fine (`<(curl ...)`).
 std::optional<std::string> readPage(const std::string& fileName) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(fileName, ec)) {
+  try {
+    return readWholeFile(fileName, FileKind::Any);
+  } catch (const VarnelError&) {
     return std::nullopt;
   }
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    return std::nullopt;
-  }
-  return bytes;
 }
 
 nlohmann::ordered_json rowsOf(const ReleaseTable& table) {

@@ -1,12 +1,9 @@
 #include "infra/diagnostic_log.h"
 
-#include <fcntl.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <memory>
 #include <system_error>
+
+#include "infra/file_io.h"
 
 namespace varnel {
 
@@ -18,40 +15,7 @@ namespace {
 
 std::unique_ptr<std::mutex> ownedLogLock;
 
-constexpr char kLineEnd[] = "\r\n";
-
-// Writes both pieces, one system call in the usual case, going on after short writes.
-bool writeLine(int fd, std::string_view message) {
-  iovec pieces[2] = {
-      {const_cast<char*>(message.data()), message.size()},
-      {const_cast<char*>(kLineEnd), sizeof kLineEnd - 1},
-  };
-  iovec* next = pieces;
-  int left = 2;
-  while (left > 0) {
-    const ssize_t written = ::writev(fd, next, left);
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    if (written == 0) {
-      return false;
-    }
-    auto done = static_cast<std::size_t>(written);
-    while (left > 0 && done >= next->iov_len) {
-      done -= next->iov_len;
-      ++next;
-      --left;
-    }
-    if (left > 0) {
-      next->iov_base = static_cast<char*>(next->iov_base) + done;
-      next->iov_len -= done;
-    }
-  }
-  return true;
-}
+constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
 
@@ -84,12 +48,7 @@ void WriteLog(std::int32_t level, std::string_view message) noexcept {
     }
   }
 
-  const int fd = ::open(LogFileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    return;
-  }
-  writeLine(fd, message);  // a failed write loses the line; the file is closed either way
-  ::close(fd);
+  appendToFile(LogFileName, {message, kLineEnd});  // a line that can't be written is lost
 }
 
 }  // namespace varnel

@@ -3,6 +3,8 @@
 #include <limits>
 #include <vector>
 
+#include "infra/text.h"
+
 namespace varnel {
 
 namespace {
@@ -17,20 +19,6 @@ std::string_view trimmed(std::string_view text) {
     text.remove_suffix(1);
   }
   return text;
-}
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (asciiLower(a[i]) != asciiLower(b[i])) {
-      return false;
-    }
-  }
-  return true;
 }
 
 enum class LineKind { Other, Section, Key };
@@ -97,8 +85,9 @@ std::optional<std::size_t> findKey(const std::vector<Line>& lines, std::string_v
   bool inSection = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].kind == LineKind::Section) {
-      inSection = sameName(lines[i].name, section);
-    } else if (inSection && lines[i].kind == LineKind::Key && sameName(lines[i].name, key)) {
+      inSection = equalsIgnoringAsciiCase(lines[i].name, section);
+    } else if (inSection && lines[i].kind == LineKind::Key &&
+               equalsIgnoringAsciiCase(lines[i].name, key)) {
       return i;
     }
   }
@@ -160,7 +149,7 @@ std::string withIniValue(std::string_view content, std::string_view section, std
 
   std::optional<std::size_t> insertAfter;  // last non-blank line of the first such section
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].kind == LineKind::Section && sameName(lines[i].name, section)) {
+    if (lines[i].kind == LineKind::Section && equalsIgnoringAsciiCase(lines[i].name, section)) {
       insertAfter = i;
       for (std::size_t j = i + 1; j < lines.size() && lines[j].kind != LineKind::Section; ++j) {
         if (!trimmed(content.substr(lines[j].begin, lines[j].textEnd - lines[j].begin)).empty()) {
@@ -246,8 +235,7 @@ std::optional<std::int32_t> iniWholeNumber(std::string_view text) {
 std::string firstCharacters(std::string text, std::size_t count) {
   std::size_t characters = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    // Every byte but a continuation byte (10xxxxxx) starts a character.
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+    if (!isUtf8Continuation(text[i])) {
       if (characters == count) {
         text.resize(i);
         break;

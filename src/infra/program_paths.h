@@ -16,8 +16,12 @@ struct ProgramLocations {
 
 ProgramLocations chooseProgramLocations(const std::string& programFilePath);
 
+// Whether the user may create files in the folder, found out by trying, so that it holds
+// for root on a read-only mount and for access rights that the attributes don't show.
+bool canCreateFilesIn(const std::string& directory);
+
 // $XDG_CONFIG_HOME and $XDG_STATE_HOME, or their defaults under the home folder when they
-// are unset or not absolute.
+// are unset or not absolute; on Windows %APPDATA% and %LOCALAPPDATA%.
 std::string userConfigDirectory();
 std::string userStateDirectory();
 

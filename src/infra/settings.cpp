@@ -1,13 +1,12 @@
 #include "infra/settings.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "infra/atomic_file.h"
+#include "infra/file_io.h"
 #include "infra/ini_file.h"
 #include "infra/varnel_error.h"
 
@@ -30,12 +29,11 @@ constexpr std::size_t kMaxTextLength = 2047;
 
 // A file that is missing or can't be read counts as empty: every key takes its default.
 std::string readOrEmpty(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) {
+  try {
+    return readWholeFile(fileName);
+  } catch (const VarnelError&) {
     return {};
   }
-  std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return in.bad() ? std::string() : content;
 }
 
 bool readBoolean(const std::string& content, std::string_view key, bool fallback) {
@@ -89,9 +87,9 @@ void TSettings::Save() {
 std::string settingsFileNameFor(const std::string& programFilePath) {
   // std::filesystem takes the extension from the file name alone, so a dot in a folder
   // name is left alone, and ".varnel" counts as a name without extension.
-  std::filesystem::path path(programFilePath);
+  std::filesystem::path path = pathFromUtf8(programFilePath);
   path.replace_extension(kIniExtension);
-  return path.string();
+  return utf8FromPath(path);
 }
 
 }  // namespace varnel

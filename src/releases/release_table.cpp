@@ -1,19 +1,13 @@
 #include "releases/release_table.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include "infra/atomic_file.h"
+#include "infra/file_io.h"
 #include "infra/varnel_error.h"
 
 namespace varnel {
@@ -32,52 +26,10 @@ constexpr int kFormatVersion = 1;
 // refusing it early keeps a hostile file from building a huge tree.
 constexpr int kMaxDepth = 3;
 
-std::string errnoText(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
-
 // Content that is not a state file of this table.
 struct UnreadableContent {
   std::string reason;
 };
-
-// Reads the whole file. Any failure here means the file can't be opened or read, which
-// leaves the table as it was.
-std::string readWholeFile(const std::string& fileName) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    throw VarnelError(fileName, "cannot open: " + errnoText(errno));
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    throw VarnelError(fileName, "cannot open: " + errnoText(errno));
-  }
-  if (!S_ISREG(info.st_mode)) {
-    throw VarnelError(fileName, "cannot open: not a regular file");
-  }
-
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      throw VarnelError(fileName, "cannot read: " + errnoText(errno));
-    }
-    if (got == 0) {
-      break;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  return bytes;
-}
 
 std::vector<ReleaseRow> parseState(const std::string& bytes, std::size_t columns) {
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
@@ -216,6 +168,7 @@ void ReleaseTable::removeRow(std::size_t row) {
 }
 
 void ReleaseTable::LoadState(const std::string& fileName) {
+  // A file that can't be opened or read leaves the table as it was.
   const std::string bytes = readWholeFile(fileName);
 
   std::vector<ReleaseRow> loaded;

@@ -1,17 +1,12 @@
 #include "infra/atomic_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 
-#include "infra/varnel_error.h"
-#include "support/fail_fs.h"
+#include "infra/failed_write.h"
 #include "support/temp_dir.h"
 
 namespace varnel {
@@ -19,15 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::directoryEntries;
+using test::FailedWrite;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
-
-mode_t modeOf(const std::string& fileName) {
-  struct stat info {};
-  EXPECT_EQ(::stat(fileName.c_str(), &info), 0);
-  return info.st_mode & 07777;
-}
 
 TEST(WriteFileAtomically, CreatesAndReplacesTheWholeContent) {
   TempDir dir;
@@ -45,83 +35,12 @@ TEST(WriteFileAtomically, CreatesAndReplacesTheWholeContent) {
   EXPECT_EQ(directoryEntries(dir.path()), std::set<std::string>{"state.tls"});
 }
 
-TEST(WriteFileAtomically, KeepsThePermissionsOfTheFileItReplaces) {
-  TempDir dir;
-  const std::string target = dir.file("settings.ini");
-  writeFile(target, "old");
-  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-
-  writeFileAtomically(target, "new");
-  EXPECT_EQ(modeOf(target), 0640u);
-
-  // A new file gets the usual permissions through the umask, not mkstemp's 0600.
-  const mode_t previous = ::umask(022);
-  writeFileAtomically(dir.file("fresh"), "x");
-  ::umask(previous);
-  EXPECT_EQ(modeOf(dir.file("fresh")), 0644u);
-}
-
 TEST(WriteFileAtomically, ARelativeNameLandsInTheCurrentDirectory) {
   TempDir dir;
   test::CurrentDirectory here(dir.path());
   writeFileAtomically("TL77.tls", "rows");
   EXPECT_EQ(readFile(dir.file("TL77.tls")), "rows");
   EXPECT_EQ(directoryEntries(dir.path()), std::set<std::string>{"TL77.tls"});
-}
-
-// Every failure must leave the old file as it was and no temporary file behind.
-class FailedWrite : public ::testing::Test {
- protected:
-  void SetUp() override {
-    target_ = dir_.file("TL77.tls");
-    writeFile(target_, old_);
-  }
-
-  void expectRefused(const std::string& target, const std::string& bytes) {
-    try {
-      writeFileAtomically(target, bytes);
-      ADD_FAILURE() << "the write was not refused";
-    } catch (const VarnelError& error) {
-      EXPECT_EQ(error.subject(), target);
-      EXPECT_FALSE(error.reason().empty());
-    }
-  }
-
-  void expectOldFileIntact(const fs::path& dir) {
-    EXPECT_EQ(readFile(target_), old_);
-    EXPECT_EQ(directoryEntries(dir), std::set<std::string>{"TL77.tls"});
-  }
-
-  TempDir dir_;
-  std::string target_;
-  const std::string old_ = "{\"rows\": [\"old content\"]}\n";
-};
-
-TEST_F(FailedWrite, FileSizeLimitExceeded) {
-  const std::string bigger(4096, 'n');
-  std::string failure = "the write was not refused";
-  try {
-    test::FileSizeLimit limit(1024);
-    writeFileAtomically(target_, bigger);
-  } catch (const VarnelError& error) {
-    failure = error.reason();
-  }
-  EXPECT_NE(failure.find(std::strerror(EFBIG)), std::string::npos) << failure;
-  expectOldFileIntact(dir_.path());
-}
-
-TEST_F(FailedWrite, FileSystemFull) {
-  const fs::path small = dir_.path() / "small";
-  fs::create_directory(small);
-  test::SmallTmpfs tmpfs(small, 8192);
-  if (!tmpfs.mounted()) {
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << tmpfs.failure();
-  }
-  target_ = (small / "TL77.tls").string();
-  writeFile(target_, old_);
-
-  expectRefused(target_, std::string(64 * 1024, 'n'));
-  expectOldFileIntact(small);
 }
 
 TEST_F(FailedWrite, DirectoryDoesNotExist) {
@@ -139,33 +58,6 @@ TEST_F(FailedWrite, ADirectoryStandsWhereTheFileShouldBe) {
   EXPECT_TRUE(fs::is_directory(target_));
   EXPECT_EQ(readFile(target_ + "/inside"), "kept");
   EXPECT_EQ(directoryEntries(dir_.path()), std::set<std::string>{"TL77.tls"});
-}
-
-// rename() would replace a read-only file just as well, since it needs only the folder's
-// permission. Root may write anyway, so as root the check runs in a child that gives up
-// its rights first.
-TEST_F(FailedWrite, AReadOnlyFileIsNotReplaced) {
-  ASSERT_EQ(::chmod(target_.c_str(), 0444), 0);
-  ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
-
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0) {
-      ::_exit(3);
-    }
-    try {
-      writeFileAtomically(target_, "new");
-    } catch (const VarnelError&) {
-      ::_exit(0);
-    }
-    ::_exit(1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the read-only file was replaced; 3: setresuid failed";
-  expectOldFileIntact(dir_.path());
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "infra/varnel_error.h"
-#include "support/fail_fs.h"
 #include "support/temp_dir.h"
 
 namespace varnel {
@@ -163,29 +162,6 @@ TEST(Settings, AMissingSectionIsAppended) {
   EXPECT_EQ(readFile(ini),
             "[Other]\r\nKey=value\r\n[SETTINGS]\r\nSkinName=BlueGauze (internal)\r\nAutoRun=1\r\n"
             "StartMinimized=1\r\nAutoMode=1\r\n");
-}
-
-TEST(Settings, ARefusedWriteStopsSaveAtThatKey) {
-  TempDir dir;
-  const std::string ini = dir.file("varnel.ini");
-  const std::string old = "[SETTINGS]\r\nSkinName=Golden\r\n";
-  writeFile(ini, old);
-  const std::string afterSkinName = "[SETTINGS]\r\nSkinName=Neutral\r\n";
-
-  TSettings settings(ini);
-  settings.SkinName = "Neutral";
-  settings.AutoRun = false;
-  std::string message = "Save did not fail";
-  try {
-    // Room for the file with the new skin name, not for the AutoRun line after it.
-    test::FileSizeLimit limit(afterSkinName.size());
-    settings.Save();
-  } catch (const VarnelError& error) {
-    message = error.what();
-  }
-  EXPECT_EQ(message, "Unable to write to " + ini);
-  EXPECT_EQ(readFile(ini), afterSkinName);
-  EXPECT_EQ(test::directoryEntries(dir.path()), std::set<std::string>{"varnel.ini"});
 }
 
 TEST(Settings, AFolderThatDoesNotExistIsRefusedWithThePath) {

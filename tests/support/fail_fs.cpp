@@ -43,12 +43,4 @@ SmallTmpfs::~SmallTmpfs() {
   }
 }
 
-std::set<std::string> directoryEntries(const std::filesystem::path& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 }  // namespace varnel::test

@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <set>
 #include <string>
 
 namespace varnel::test {
@@ -42,8 +41,5 @@ class SmallTmpfs {
   bool mounted_ = false;
   std::string failure_;
 };
-
-// The names of the entries in the directory, to see that no temporary file was left.
-std::set<std::string> directoryEntries(const std::filesystem::path& dir);
 
 }  // namespace varnel::test

@@ -1,19 +1,27 @@
 #include "support/temp_dir.h"
 
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
+
+#include "infra/file_io.h"
 
 namespace varnel::test {
 
 TempDir::TempDir() {
-  std::string templ = (std::filesystem::temp_directory_path() / "varnel-test-XXXXXX").string();
-  if (mkdtemp(templ.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
+  // create_directory() says whether it made the folder, so a name taken meanwhile is
+  // simply passed over, as mkdtemp does.
+  std::random_device device;
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate = base / ("varnel-test-" + std::to_string(device()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
   }
-  path_ = templ;
+  throw std::runtime_error("cannot make a temporary directory in " + utf8FromPath(base));
 }
 
 TempDir::~TempDir() {
@@ -29,6 +37,10 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+std::string TempDir::file(const std::string& name) const {
+  return utf8FromPath(path_ / pathFromUtf8(name));
+}
+
 CurrentDirectory::CurrentDirectory(const std::filesystem::path& dir)
     : previous_(std::filesystem::current_path()) {
   std::filesystem::current_path(dir);
@@ -40,7 +52,7 @@ CurrentDirectory::~CurrentDirectory() {
 }
 
 std::string readFile(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
+  std::ifstream in(pathFromUtf8(fileName), std::ios::binary);
   if (!in) {
     throw std::runtime_error("cannot read " + fileName);
   }
@@ -48,11 +60,19 @@ std::string readFile(const std::string& fileName) {
 }
 
 void writeFile(const std::string& fileName, const std::string& bytes) {
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+  std::ofstream out(pathFromUtf8(fileName), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) {
     throw std::runtime_error("cannot write " + fileName);
   }
+}
+
+std::set<std::string> directoryEntries(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.insert(utf8FromPath(entry.path().filename()));
+  }
+  return names;
 }
 
 }  // namespace varnel::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace varnel::test {
@@ -15,7 +16,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  // The UTF-8 path of a name (or a relative path) inside the directory.
+  std::string file(const std::string& name) const;
 
  private:
   std::filesystem::path path_;
@@ -31,7 +33,11 @@ class CurrentDirectory {
   std::filesystem::path previous_;
 };
 
+// Files named by UTF-8 paths, the way the program names them.
 std::string readFile(const std::string& fileName);
 void writeFile(const std::string& fileName, const std::string& bytes);
+
+// The names of the entries in the directory, to see that no temporary file was left.
+std::set<std::string> directoryEntries(const std::filesystem::path& dir);
 
 }  // namespace varnel::test

@@ -1,5 +1,3 @@
-#include "infra/program_paths.h"
-
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
@@ -9,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "infra/program_paths.h"
 #include "infra/varnel_error.h"
 #include "support/temp_dir.h"
 

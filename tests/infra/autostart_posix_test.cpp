@@ -1,5 +1,3 @@
-#include "infra/autostart.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "infra/autostart.h"
 #include "infra/varnel_error.h"
 #include "support/temp_dir.h"
 

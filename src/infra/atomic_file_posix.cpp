@@ -1,5 +1,3 @@
-#include "infra/atomic_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +6,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <random>
-#include <system_error>
 
+#include "infra/atomic_file.h"
+#include "infra/file_io.h"
+#include "infra/file_io_posix.h"
 #include "infra/varnel_error.h"
 
 namespace varnel {
@@ -17,10 +17,6 @@ namespace varnel {
 namespace {
 
 constexpr int kNameAttempts = 100;
-
-std::string errnoText(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
 
 [[noreturn]] void fail(const std::string& fileName, const char* step, int error) {
   throw VarnelError(fileName, std::string(step) + ": " + errnoText(error));
@@ -48,20 +44,6 @@ int createTemporary(const std::string& fileName, std::string& tempName) {
   }
   errno = EEXIST;
   return -1;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 }  // namespace
@@ -97,7 +79,7 @@ void writeFileAtomically(const std::string& fileName, std::string_view bytes) {
     }
   }
 
-  if (!writeAll(fd, bytes)) {
+  if (!writeAll(fd, {bytes})) {
     abandon("cannot write", errno);
   }
   if (::fsync(fd) != 0) {

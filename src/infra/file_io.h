@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace varnel {
+
+// File names travel through the program as UTF-8 text. std::filesystem would read a narrow
+// string in the ANSI code page on Windows, so the conversions go through char8_t.
+std::filesystem::path pathFromUtf8(std::string_view utf8);
+std::string utf8FromPath(const std::filesystem::path& path);
+
+// The text of an errno value, the same on every system ("No such file or directory").
+std::string errnoText(int error);
+
+// Which files a whole-file read accepts.
+enum class FileKind {
+  Regular,  // a state or settings file: anything else (a FIFO, a device) would block or never end
+  Any,      // a tool's input, which may well be a pipe
+};
+
+// The whole content of the file. Throws VarnelError naming the file, with the reason
+// "cannot open: ..." when it can't be opened or is not of the kind asked for, and
+// "cannot read: ..." when reading fails.
+std::string readWholeFile(const std::string& fileName, FileKind kind = FileKind::Regular);
+
+// Appends the pieces to the file, creating it when it is missing, in one write where the
+// system allows, so that a line of another writer never lands inside them. False when the
+// file can't be opened or not everything was written; the file is closed either way.
+// Never throws.
+bool appendToFile(const std::string& fileName,
+                  std::initializer_list<std::string_view> pieces) noexcept;
+
+}  // namespace varnel
