@@ -68,6 +68,7 @@ int run(int argc, char** argv) {
   }
   VarnelApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("varnel"));
+  QGuiApplication::setDesktopFileName(QStringLiteral(VARNEL_APP_ID));
   // Hiding or closing a pop-up while the main window is in the tray must not end the run.
   QApplication::setQuitOnLastWindowClosed(false);
 

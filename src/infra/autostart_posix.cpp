@@ -66,6 +66,8 @@ std::string desktopEntryFor(const std::string& programFilePath) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Варнел\n"
+         "Icon=" VARNEL_APP_ID
+         "\n"
          "Exec=" +
          escapedStringValue(quotedExecArgument(programFilePath)) +
          "\n"

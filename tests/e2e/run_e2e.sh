@@ -15,7 +15,7 @@ if ! command -v Xvfb >/dev/null; then
   exit 77
 fi
 for tool in trayer xdotool xwininfo import python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps --test)" >&2; exit 1; }
 done
 
 source "$here/xsession.sh"
@@ -45,19 +45,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 state_tool() { python3 "$here/state_tool.py" "$@"; }
 
 fail() {
-  echo "FAILED: $*" >&2
-  import -window root "$work/failure.png" 2>/dev/null || true
-  for log in "$work"/run*.log; do
-    echo "--- $log" >&2
-    cat "$log" >&2
-  done
+  report_failure "$*" "$work/failure.png" "$work"/run*.log
   exit 1
-}
-check() {
-  local what="$1"
-  shift
-  "$@" || fail "$what"
-  echo "ok: $what"
 }
 
 start_x "$work"

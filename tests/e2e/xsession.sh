@@ -1,5 +1,6 @@
-# Sourced by the end-to-end run and the footprint measurement: a private X server with a
-# tray host, and helpers to wait for things. Everything started here is stopped on exit.
+# Sourced by the end-to-end run, the package test and the footprint measurement: a private X
+# server with a tray host, and helpers to wait for things and to check them. Everything
+# started here is stopped on exit.
 
 declare -a session_pids=()
 
@@ -57,4 +58,24 @@ tray_descendants() {
 # visible_windows NAME: how many mapped windows carry NAME in their title.
 visible_windows() {
   xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l
+}
+
+# report_failure WHAT SCREENSHOT LOG...: says what failed, keeps a picture of the screen and
+# prints the logs.
+report_failure() {
+  echo "FAILED: $1" >&2
+  import -window root "$2" 2>/dev/null || true
+  local log
+  for log in "${@:3}"; do
+    echo "--- $log" >&2
+    cat "$log" >&2
+  done
+}
+
+# check WHAT COMMAND...: runs COMMAND, and the caller's fail WHAT when it fails.
+check() {
+  local what="$1"
+  shift
+  "$@" || fail "$what"
+  echo "ok: $what"
 }

@@ -145,6 +145,7 @@ TEST_F(AutostartTest, EnablingWritesADesktopEntryAndMakesTheFolder) {
   EXPECT_EQ(content[0], "[Desktop Entry]");
   EXPECT_NE(std::find(content.begin(), content.end(), "Type=Application"), content.end());
   EXPECT_NE(std::find(content.begin(), content.end(), "Name=Варнел"), content.end());
+  EXPECT_NE(std::find(content.begin(), content.end(), "Icon=" VARNEL_APP_ID), content.end());
   EXPECT_NE(std::find(content.begin(), content.end(), "Exec=\"/opt/varnel/varnel\""),
             content.end());
   // Nothing but the entry itself is left in the folder (no temporary file).
