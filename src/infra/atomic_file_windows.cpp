@@ -4,6 +4,7 @@
 #include <random>
 
 #include "infra/atomic_file.h"
+#include "infra/atomic_file_names.h"
 #include "infra/file_io.h"
 #include "infra/file_io_windows.h"
 #include "infra/varnel_error.h"
@@ -23,10 +24,12 @@ HANDLE createTemporary(const std::wstring& target, std::wstring& tempName) {
   static std::atomic<unsigned> counter{0};
   std::random_device device;
   const std::filesystem::path path(target);
-  const std::wstring stem = (path.parent_path() / (L"." + path.filename().wstring())).wstring();
+  const std::wstring stem =
+      (path.parent_path() / pathFromUtf8(temporaryFilePrefix(utf8FromPath(path.filename()))))
+          .wstring();
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    tempName = stem + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-               std::to_wstring(device()) + L"-" + std::to_wstring(counter++);
+    tempName = stem + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(device()) +
+               L"-" + std::to_wstring(counter++);
     const HANDLE file = CreateFileW(tempName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
@@ -38,6 +41,19 @@ HANDLE createTemporary(const std::wstring& target, std::wstring& tempName) {
 }
 
 }  // namespace
+
+unsigned long currentProcessId() { return GetCurrentProcessId(); }
+
+bool processRuns(unsigned long pid) {
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) {
+    // A process we may not look at is somebody's: it runs.
+    return GetLastError() == ERROR_ACCESS_DENIED;
+  }
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
 
 void writeFileAtomically(const std::string& fileName, std::string_view bytes) {
   const std::wstring target = wideFromUtf8(fileName);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "infra/atomic_file.h"
@@ -17,6 +18,7 @@ namespace varnel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::directoryEntries;
 using test::FailedWrite;
 using test::readFile;
 using test::TempDir;
@@ -42,6 +44,65 @@ TEST(WriteFileAtomically, KeepsThePermissionsOfTheFileItReplaces) {
   writeFileAtomically(dir.file("fresh"), "x");
   ::umask(previous);
   EXPECT_EQ(modeOf(dir.file("fresh")), 0644u);
+}
+
+TEST(WriteFileAtomically, WritesThroughASymbolicLinkToTheFileItNames) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "real");
+  writeFile(dir.file("real/TL77.tls"), "old");
+  // A relative link, resolved against the link's own folder, and a link to that link.
+  fs::create_symlink("real/TL77.tls", dir.path() / "TL77.tls");
+  fs::create_symlink("TL77.tls", dir.path() / "TL81.tls");
+
+  writeFileAtomically(dir.file("TL81.tls"), "new");
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "TL77.tls"));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "TL81.tls"));
+  EXPECT_EQ(readFile(dir.file("real/TL77.tls")), "new");
+  EXPECT_EQ(directoryEntries(dir.path() / "real"), std::set<std::string>{"TL77.tls"});
+
+  // A link to a file that does not exist yet creates that file.
+  fs::create_symlink("real/later.tls", dir.path() / "later.tls");
+  writeFileAtomically(dir.file("later.tls"), "first");
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "later.tls"));
+  EXPECT_EQ(readFile(dir.file("real/later.tls")), "first");
+}
+
+pid_t endedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST(RemoveStaleTemporaryFiles, RemovesOnlyOurLeftoversOfEndedProcesses) {
+  TempDir dir;
+  const std::string dead = std::to_string(endedProcess());
+  const std::string self = std::to_string(::getpid());
+  // Process 1 runs as long as the system does.
+  const std::string kept[] = {
+      "TL77.tls",
+      ".TL77.tls.tmp-1-123-0",
+      ".TL77.tls.tmp-" + self + "-5-6",
+      ".TL77.tls.tmp-" + dead,            // not a name of ours
+      ".TL77.tls.tmp-" + dead + "-1-x",   // nor this
+      ".other.tls.tmp-" + dead + "-1-2",  // a file that was not named
+      "TL81.tls.tmp-" + dead + "-1-2",    // no leading dot
+  };
+  for (const std::string& name : kept) {
+    writeFile(dir.file(name), "x");
+  }
+  writeFile(dir.file(".TL77.tls.tmp-" + dead + "-4242-7"), "half");
+  writeFile(dir.file(".TLReglament.tls.tmp-" + dead + "-1-0"), "half");
+  fs::create_directory(dir.path() / (".TL81.tls.tmp-" + dead + "-1-0"));
+
+  removeStaleTemporaryFiles(dir.path().string(), {"TL77.tls", "TL81.tls", "TLReglament.tls"});
+
+  std::set<std::string> expected(std::begin(kept), std::end(kept));
+  expected.insert(".TL81.tls.tmp-" + dead + "-1-0");  // a folder is not our file
+  EXPECT_EQ(directoryEntries(dir.path()), expected);
 }
 
 TEST_F(FailedWrite, FileSizeLimitExceeded) {

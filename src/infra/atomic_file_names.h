@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace varnel {
+
+// The temporary files of writeFileAtomically are named ".<target>.tmp-<pid>-<random>-<n>",
+// so that a later start can tell which process left one behind.
+std::string temporaryFilePrefix(std::string_view targetName);
+
+// The process id in a temporary name of ours for that target, or 0 when it is none.
+unsigned long temporaryFileOwner(std::string_view name, std::string_view targetName);
+
+// Per system: this process's id, and whether a process of that id runs now.
+unsigned long currentProcessId();
+bool processRuns(unsigned long pid);
+
+}  // namespace varnel
