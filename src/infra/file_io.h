@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <string_view>
+
+#include "infra/varnel_error.h"
 
 namespace varnel {
 
@@ -21,10 +25,18 @@ enum class FileKind {
   Any,      // a tool's input, which may well be a pipe
 };
 
+// A file larger than the reader's limit: it was not read whole.
+class FileTooLarge : public VarnelError {
+ public:
+  using VarnelError::VarnelError;
+};
+
 // The whole content of the file. Throws VarnelError naming the file, with the reason
 // "cannot open: ..." when it can't be opened or is not of the kind asked for, and
-// "cannot read: ..." when reading fails.
-std::string readWholeFile(const std::string& fileName, FileKind kind = FileKind::Regular);
+// "cannot read: ..." when reading fails; FileTooLarge when it holds more than maxBytes. A
+// regular file is opened without waiting, so that a FIFO in its place can't block.
+std::string readWholeFile(const std::string& fileName, FileKind kind = FileKind::Regular,
+                          std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
 
 // Appends the pieces to the file, creating it when it is missing, in one write where the
 // system allows, so that a line of another writer never lands inside them. False when the

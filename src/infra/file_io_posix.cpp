@@ -52,8 +52,10 @@ bool writeAll(int fd, std::initializer_list<std::string_view> pieces) noexcept {
   return true;
 }
 
-std::string readWholeFile(const std::string& fileName, FileKind kind) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+std::string readWholeFile(const std::string& fileName, FileKind kind, std::size_t maxBytes) {
+  // A pipe for a tool is waited for; a FIFO where a stored file should be is not.
+  const int fd =
+      ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | (kind == FileKind::Regular ? O_NONBLOCK : 0));
   if (fd < 0) {
     throw VarnelError(fileName, "cannot open: " + errnoText(errno));
   }
@@ -70,6 +72,9 @@ std::string readWholeFile(const std::string& fileName, FileKind kind) {
     if (!S_ISREG(info.st_mode)) {
       throw VarnelError(fileName, "cannot open: not a regular file");
     }
+    if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
+      throw FileTooLarge(fileName, "larger than " + std::to_string(maxBytes) + " bytes");
+    }
   }
 
   std::string bytes;
@@ -84,6 +89,10 @@ std::string readWholeFile(const std::string& fileName, FileKind kind) {
     }
     if (got == 0) {
       return bytes;
+    }
+    // It may grow while it is read, and a pipe tells no size.
+    if (static_cast<std::size_t>(got) > maxBytes - bytes.size()) {
+      throw FileTooLarge(fileName, "larger than " + std::to_string(maxBytes) + " bytes");
     }
     bytes.append(buffer, static_cast<std::size_t>(got));
   }

@@ -93,7 +93,7 @@ bool writeAll(HANDLE file, std::string_view bytes) noexcept {
   return true;
 }
 
-std::string readWholeFile(const std::string& fileName, FileKind kind) {
+std::string readWholeFile(const std::string& fileName, FileKind kind, std::size_t maxBytes) {
   const HANDLE file = CreateFileW(wideFromUtf8(fileName).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -103,6 +103,11 @@ std::string readWholeFile(const std::string& fileName, FileKind kind) {
   const HandleCloser closer{file};
   if (kind == FileKind::Regular && GetFileType(file) != FILE_TYPE_DISK) {
     throw VarnelError(fileName, "cannot open: not a regular file");
+  }
+  const std::string tooLarge = "larger than " + std::to_string(maxBytes) + " bytes";
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file, &size) && static_cast<unsigned long long>(size.QuadPart) > maxBytes) {
+    throw FileTooLarge(fileName, tooLarge);
   }
 
   std::string bytes;
@@ -118,6 +123,9 @@ std::string readWholeFile(const std::string& fileName, FileKind kind) {
     }
     if (got == 0) {
       return bytes;
+    }
+    if (got > maxBytes - bytes.size()) {
+      throw FileTooLarge(fileName, tooLarge);
     }
     bytes.append(buffer, got);
   }

@@ -43,11 +43,13 @@ std::vector<Line> splitLines(std::string_view content) {
   while (pos < content.size()) {
     Line line;
     line.begin = pos;
-    const std::size_t newline = content.find('\n', pos);
-    line.end = newline == std::string_view::npos ? content.size() : newline + 1;
-    line.textEnd = newline == std::string_view::npos ? content.size() : newline;
-    if (line.textEnd > line.begin && content[line.textEnd - 1] == '\r') {
-      --line.textEnd;
+    // CR LF, LF and a lone CR all end a line, mixed as they come.
+    const std::size_t lineBreak = content.find_first_of("\r\n", pos);
+    line.textEnd = lineBreak == std::string_view::npos ? content.size() : lineBreak;
+    line.end = lineBreak == std::string_view::npos ? content.size() : lineBreak + 1;
+    if (lineBreak != std::string_view::npos && content[lineBreak] == '\r' &&
+        line.end < content.size() && content[line.end] == '\n') {
+      ++line.end;
     }
     const std::string_view raw = content.substr(line.begin, line.textEnd - line.begin);
     const std::string_view text = trimmed(raw);
@@ -69,7 +71,10 @@ std::vector<Line> splitLines(std::string_view content) {
             ++valueBegin;
           }
           line.valueBegin = line.begin + valueBegin;
-          line.value = trimmed(raw.substr(equals + 1));
+          // A NUL ends the value, as it ends a string of the profile functions.
+          std::string_view value = raw.substr(equals + 1);
+          value = value.substr(0, value.find('\0'));
+          line.value = trimmed(value);
         }
       }
     }
@@ -95,11 +100,14 @@ std::optional<std::size_t> findKey(const std::vector<Line>& lines, std::string_v
 }
 
 std::string_view lineEndOf(std::string_view content) {
-  const std::size_t newline = content.find('\n');
-  if (newline != std::string_view::npos && (newline == 0 || content[newline - 1] != '\r')) {
+  const std::size_t lineBreak = content.find_first_of("\r\n");
+  if (lineBreak == std::string_view::npos) {
+    return "\r\n";
+  }
+  if (content[lineBreak] == '\n') {
     return "\n";
   }
-  return "\r\n";
+  return lineBreak + 1 < content.size() && content[lineBreak + 1] == '\n' ? "\r\n" : "\r";
 }
 
 std::string withoutLineBreaks(std::string_view value) {
@@ -174,7 +182,7 @@ std::string withIniValue(std::string_view content, std::string_view section, std
   }
 
   out.append(content);
-  if (!content.empty() && content.back() != '\n') {
+  if (!content.empty() && content.back() != '\n' && content.back() != '\r') {
     out.append(lineEnd);
   }
   out.append("[").append(section).append("]").append(lineEnd);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "infra/atomic_file.h"
@@ -27,12 +28,17 @@ constexpr std::string_view kIniExtension = ".ini";
 // The profile functions hand out a text through a buffer of 2,048 characters.
 constexpr std::size_t kMaxTextLength = 2047;
 
-// A file that is missing or can't be read counts as empty: every key takes its default.
-std::string readOrEmpty(const std::string& fileName) {
+// The file's content; empty when it is missing. A file that exists but can't be read (no
+// permission, a directory, a FIFO) throws VarnelError.
+std::string readSettingsFile(const std::string& fileName) {
   try {
     return readWholeFile(fileName);
-  } catch (const VarnelError&) {
-    return {};
+  } catch (const VarnelError& error) {
+    std::error_code ignored;
+    if (!std::filesystem::exists(pathFromUtf8(fileName), ignored)) {
+      return {};
+    }
+    throw VarnelError(fileName, "cannot be read (" + error.reason() + ")");
   }
 }
 
@@ -56,7 +62,14 @@ TSettings::TSettings(std::string fileName)
 }
 
 void TSettings::Load() {
-  const std::string content = readOrEmpty(FileName);
+  std::string content;
+  loadFailure_.reset();
+  try {
+    content = readSettingsFile(FileName);
+  } catch (const VarnelError& error) {
+    // The defaults apply; the file is the user's and stays as it is.
+    loadFailure_ = error.what();
+  }
   const std::optional<std::string> skin = iniValue(content, Section, kSkinNameKey);
   SkinName = skin ? firstCharacters(*skin, kMaxTextLength) : std::string(kDefaultSkinName);
   AutoRun = readBoolean(content, kAutoRunKey, true);
@@ -65,6 +78,9 @@ void TSettings::Load() {
 }
 
 void TSettings::Save() {
+  if (loadFailure_) {
+    return;
+  }
   const std::pair<std::string_view, std::string> values[] = {
       {kSkinNameKey, SkinName},
       {kAutoRunKey, AutoRun ? "1" : "0"},
@@ -73,7 +89,12 @@ void TSettings::Save() {
   };
   // Each key is its own complete replacement of the file, so a refused write leaves the
   // file as the previous key left it. The file is read once; each key builds on the last.
-  std::string content = readOrEmpty(FileName);
+  std::string content;
+  try {
+    content = readSettingsFile(FileName);
+  } catch (const VarnelError& error) {
+    throw VarnelError(FileName, error.reason(), unableToWrite(FileName));
+  }
   for (const auto& [key, value] : values) {
     content = withIniValue(content, Section, key, value);
     try {

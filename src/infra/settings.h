@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace varnel {
@@ -9,16 +10,19 @@ namespace varnel {
 class TSettings {
  public:
   // Reads the file at once; a missing file, section or key gives the defaults, and
-  // nothing is created.
+  // nothing is created. A file that exists but can't be read gives the defaults too and is
+  // remembered in loadFailure().
   explicit TSettings(std::string fileName);
   // Saves nothing: shutdown calls Save() first, so that its error can be shown and no
   // destructor throws.
   ~TSettings() = default;
 
   void Load();
-  // Writes "SkinName", "AutoRun", "StartMinimized", "AutoMode" in this order, one key per
-  // file replacement. A refused write stops at that key (the keys before it keep their new
-  // values) and throws VarnelError with the text "Unable to write to <FileName>".
+  // Writes nothing when the file existed but could not be read: it is the user's, and
+  // defaults must not replace it. Otherwise writes "SkinName", "AutoRun", "StartMinimized",
+  // "AutoMode" in this order, one key per file replacement. A refused write stops at that key (the
+  // keys before it keep their new values) and throws VarnelError with the text "Unable to write to
+  // <FileName>".
   void Save();
 
   const std::string FileName;
@@ -27,6 +31,13 @@ class TSettings {
   std::string SkinName;
   bool AutoMode = true;
   const std::string Section;
+
+  // Why the file could not be read at the last Load() ("<FileName>: cannot be read: ..."),
+  // or nullopt when it was read or is missing.
+  const std::optional<std::string>& loadFailure() const noexcept { return loadFailure_; }
+
+ private:
+  std::optional<std::string> loadFailure_;
 };
 
 // The program file's path with its extension replaced by ".ini" (appended when it has none).

@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace varnel {
 namespace {
 
 TEST(IniValue, FindsKeysByTheProfileRules) {
+  using namespace std::string_view_literals;  // "..."sv keeps a NUL inside the text
   struct Case {
-    const char* content;
+    std::string_view content;
     std::optional<std::string> value;  // of "SkinName" in "SETTINGS"
   };
   const Case cases[] = {
@@ -39,6 +41,14 @@ TEST(IniValue, FindsKeysByTheProfileRules) {
       {"[SETTINGS\r\nSkinName=x\r\n", std::nullopt},
       {"", std::nullopt},
       {"[SETTINGS]\r\nSkinName=Синяя марля\r\n", "Синяя марля"},
+      // A lone CR ends a line as well, also mixed with the others.
+      {"[SETTINGS]\rAutoRun=0\rSkinName=cr only\r", "cr only"},
+      {"[SETTINGS]\nAutoRun=0\r\rSkinName=mixed\r\nAutoMode=1\n", "mixed"},
+      {"[SETTINGS]\rSkinName=x\r[OTHER]\rSkinName=y\r", "x"},
+      // A NUL ends the value it stands in.
+      {"[SETTINGS]\r\nSkinName=Golden\0tail\r\n"sv, "Golden"},
+      {"[SETTINGS]\r\nSkinName=\0\r\n"sv, ""},
+      {"[SETTINGS]\r\nSkinName=\"quoted\"  \0\"\r\n"sv, "quoted"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(iniValue(c.content, "SETTINGS", "SkinName"), c.value) << c.content;
@@ -91,10 +101,11 @@ TEST(IniWholeNumber, DecimalAndDollarHexWithinSigned32Bits) {
 }
 
 TEST(WithIniValue, ChangesOneKeyAndKeepsEveryOtherByte) {
+  using namespace std::string_view_literals;
   struct Case {
     const char* name;
-    const char* before;
-    const char* after;  // with AutoRun in SETTINGS set to "0"
+    std::string_view before;
+    std::string_view after;  // with AutoRun in SETTINGS set to "0"
   };
   const Case cases[] = {
       {"new file", "", "[SETTINGS]\r\nAutoRun=0\r\n"},
@@ -116,6 +127,13 @@ TEST(WithIniValue, ChangesOneKeyAndKeepsEveryOtherByte) {
        "[SETTINGS]\r\n;AutoRun=1\r\nAutoRun=0\r\n"},
       {"byte-order mark kept", "\xEF\xBB\xBF[SETTINGS]\r\nAutoRun=1\r\n",
        "\xEF\xBB\xBF[SETTINGS]\r\nAutoRun=0\r\n"},
+      {"CR-only file: replaced in place", "[SETTINGS]\rAutoRun=1\rAutoMode=1\r",
+       "[SETTINGS]\rAutoRun=0\rAutoMode=1\r"},
+      {"CR-only file: added lines end in CR", "[SETTINGS]\rSkinName=x\r[Other]\rA=1\r",
+       "[SETTINGS]\rSkinName=x\rAutoRun=0\r[Other]\rA=1\r"},
+      {"CR-only file: section appended", "[Other]\rA=1\r", "[Other]\rA=1\r[SETTINGS]\rAutoRun=0\r"},
+      {"a value cut by a NUL is replaced with its tail",
+       "[SETTINGS]\r\nAutoRun=1\0junk\r\nX=1\r\n"sv, "[SETTINGS]\r\nAutoRun=0\r\nX=1\r\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(withIniValue(c.before, "SETTINGS", "AutoRun", "0"), c.after) << c.name;

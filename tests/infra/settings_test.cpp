@@ -176,6 +176,19 @@ TEST(Settings, AFolderThatDoesNotExistIsRefusedWithThePath) {
   }
 }
 
+TEST(Settings, ACrOnlyFileIsReadAndKeepsItsLineEnds) {
+  TempDir dir;
+  const std::string ini = dir.file("varnel.ini");
+  writeFile(ini, "[SETTINGS]\rAutoRun=0\rStartMinimized=0\rSkinName=Golden (internal)\r");
+  TSettings settings(ini);
+  EXPECT_FALSE(settings.AutoRun);
+  EXPECT_FALSE(settings.StartMinimized);
+  EXPECT_EQ(settings.SkinName, "Golden (internal)");
+  settings.Save();
+  EXPECT_EQ(readFile(ini),
+            "[SETTINGS]\rAutoRun=0\rStartMinimized=0\rSkinName=Golden (internal)\rAutoMode=1\r");
+}
+
 TEST(SettingsFileName, ReplacesOrAppendsTheExtension) {
   EXPECT_EQ(settingsFileNameFor("/opt/varnel/varnel"), "/opt/varnel/varnel.ini");
   EXPECT_EQ(settingsFileNameFor("/opt/varnel/varnel.exe"), "/opt/varnel/varnel.ini");

@@ -1,6 +1,10 @@
 #include "support/fail_fs.h"
 
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -41,6 +45,73 @@ SmallTmpfs::~SmallTmpfs() {
   if (mounted_) {
     umount2(dir_.c_str(), MNT_DETACH);
   }
+}
+
+namespace {
+
+constexpr std::uint32_t kAccessOverrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+// The raw calls: they act on the calling thread alone.
+void capabilities(__user_cap_data_struct (&data)[2], bool set) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  const long result =
+      set ? ::syscall(SYS_capset, &header, data) : ::syscall(SYS_capget, &header, data);
+  if (result != 0) {
+    throw std::runtime_error(std::string("capget/capset: ") + std::strerror(errno));
+  }
+}
+
+}  // namespace
+
+WithoutFileAccessOverride::WithoutFileAccessOverride() {
+  __user_cap_data_struct data[2]{};
+  capabilities(data, false);
+  previousEffective_[0] = data[0].effective;
+  previousEffective_[1] = data[1].effective;
+  data[0].effective &= ~kAccessOverrides;
+  capabilities(data, true);
+}
+
+WithoutFileAccessOverride::~WithoutFileAccessOverride() {
+  __user_cap_data_struct data[2]{};
+  try {
+    capabilities(data, false);
+    data[0].effective = previousEffective_[0];
+    data[1].effective = previousEffective_[1];
+    capabilities(data, true);
+  } catch (const std::runtime_error&) {
+    // Nothing to be done in a destructor; the test's own checks still report.
+  }
+}
+
+FifoUnblocker::FifoUnblocker(std::string fifo, std::chrono::milliseconds after)
+    : fifo_(std::move(fifo)) {
+  thread_ = std::thread([this, after] {
+    std::unique_lock lock(mutex_);
+    if (stop_.wait_for(lock, after, [this] { return stopping_; })) {
+      return;
+    }
+    // Succeeds only while a reader has the FIFO open, a blocked one included.
+    const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      unblocked_ = true;
+      ::close(fd);
+    }
+  });
+}
+
+FifoUnblocker::~FifoUnblocker() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  stop_.notify_all();
+  thread_.join();
+}
+
+bool FifoUnblocker::unblocked() const {
+  std::lock_guard lock(mutex_);
+  return unblocked_;
 }
 
 }  // namespace varnel::test

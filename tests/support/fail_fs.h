@@ -2,9 +2,14 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace varnel::test {
 
@@ -40,6 +45,43 @@ class SmallTmpfs {
   std::filesystem::path dir_;
   bool mounted_ = false;
   std::string failure_;
+};
+
+// Takes from the calling thread, for the object's life, the rights that let root read and
+// write any file (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), so that a mode of 0200 keeps even
+// root from reading. Capabilities belong to a thread: other threads keep theirs.
+class WithoutFileAccessOverride {
+ public:
+  WithoutFileAccessOverride();
+  ~WithoutFileAccessOverride();
+  WithoutFileAccessOverride(const WithoutFileAccessOverride&) = delete;
+  WithoutFileAccessOverride& operator=(const WithoutFileAccessOverride&) = delete;
+
+ private:
+  std::uint32_t previousEffective_[2] = {0, 0};
+};
+
+// For tests of code that must not block on a FIFO: should somebody still be stuck opening
+// the FIFO for reading after `after`, opens it for writing once and closes it again, which
+// lets that open return, so that the test fails instead of hanging. unblocked() tells
+// whether that was needed.
+class FifoUnblocker {
+ public:
+  explicit FifoUnblocker(std::string fifo,
+                         std::chrono::milliseconds after = std::chrono::seconds(5));
+  ~FifoUnblocker();
+  FifoUnblocker(const FifoUnblocker&) = delete;
+  FifoUnblocker& operator=(const FifoUnblocker&) = delete;
+
+  bool unblocked() const;
+
+ private:
+  std::string fifo_;
+  mutable std::mutex mutex_;
+  std::condition_variable stop_;
+  bool stopping_ = false;
+  bool unblocked_ = false;
+  std::thread thread_;
 };
 
 }  // namespace varnel::test
