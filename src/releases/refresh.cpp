@@ -186,24 +186,40 @@ void compareReglament(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNoti
   });
 }
 
-void saveVisibleTables(const ReleaseTables& tables,
+std::string_view stateFileOf(const ReleaseTables& tables, const ReleaseTable& table) {
+  if (&table == &tables.TL77) {
+    return kTL77StateFile;
+  }
+  if (&table == &tables.TLReglament) {
+    return kTLReglamentStateFile;
+  }
+  if (&table == &tables.TL81) {
+    return kTL81StateFile;
+  }
+  return {};
+}
+
+bool saveVisibleTable(ReleaseTable& table, std::string_view fileName,
+                      const FileExists& fileExists) {
+  const std::string name(fileName);
+  // A table with one row or none keeps whatever state file it has.
+  if (table.rowCount() < 2 || (!table.holdsStateOf(name) && fileExists(name))) {
+    return false;
+  }
+  table.SaveState(name);
+  return true;
+}
+
+void saveVisibleTables(ReleaseTables& tables, const FileExists& fileExists,
                        const std::function<void(const VarnelError&)>& onFailure) {
-  const std::pair<const ReleaseTable*, std::string_view> order[] = {
-      {&tables.TL77, kTL77StateFile},
-      {&tables.TLReglament, kTLReglamentStateFile},
-      {&tables.TL81, kTL81StateFile},
-  };
-  for (const auto& [table, fileName] : order) {
-    // A table with one row or none keeps whatever state file it has.
-    if (table->rowCount() < 2) {
-      continue;
-    }
+  for (ReleaseTable* table : {&tables.TL77, &tables.TLReglament, &tables.TL81}) {
+    const std::string_view fileName = stateFileOf(tables, *table);
     if (!onFailure) {
-      table->SaveState(std::string(fileName));
+      saveVisibleTable(*table, fileName, fileExists);
       continue;
     }
     try {
-      table->SaveState(std::string(fileName));
+      saveVisibleTable(*table, fileName, fileExists);
     } catch (const VarnelError& error) {
       onFailure(error);
     }
@@ -254,7 +270,7 @@ void runRefresh(ReleaseTables& tables, const RefreshEnvironment& environment) {
     compareReglament(tables.TLReglamentTEMP, tables.TLReglament, notifier);
   }
 
-  saveVisibleTables(tables);
+  saveVisibleTables(tables, environment.fileExists);
 }
 
 Refresher::Refresher(ReleaseTables& tables, RefreshEnvironment environment)

@@ -32,12 +32,14 @@ class UpdateNotifier {
                           const std::string& release, const std::string& link) = 0;
 };
 
+using FileExists = std::function<bool(const std::string& fileName)>;
+
 // What a refresh needs from the world around it.
 struct RefreshEnvironment {
   // Constructs a parser, which downloads the page.
   std::function<std::unique_ptr<THTMLParser>()> makeParser;
   // Whether a file of that name exists in the current directory.
-  std::function<bool(const std::string& fileName)> fileExists;
+  FileExists fileExists;
   UpdateNotifier* notifier = nullptr;
   // The program's handler for unexpected errors: an error that ended a refresh.
   std::function<void(const std::exception& error)> onError;
@@ -48,11 +50,20 @@ inline constexpr std::string_view kTL77StateFile = "TL77.tls";
 inline constexpr std::string_view kTL81StateFile = "TL81.tls";
 inline constexpr std::string_view kTLReglamentStateFile = "TLReglament.tls";
 
-// Saves the visible tables that hold more than one row, TL77, TLReglament, TL81 in this
-// order; a table with fewer rows keeps whatever file it has. Without a handler (the last step
-// of a refresh) the first SaveState that throws ends it; with one (shutdown) each failure goes
-// to the handler and the next table is still saved.
-void saveVisibleTables(const ReleaseTables& tables,
+// The state file of a visible table of `tables`; empty for any other table.
+std::string_view stateFileOf(const ReleaseTables& tables, const ReleaseTable& table);
+
+// Saves one visible table to its state file under the save rule: only when it holds more
+// than one row, and never over an existing file that the table does not stand for (one
+// whose load failed, or that was not loaded in this run: ReleaseTable::holdsStateOf), so
+// that rows from the page can't replace the user's. Returns whether it wrote; throws what
+// SaveState throws.
+bool saveVisibleTable(ReleaseTable& table, std::string_view fileName, const FileExists& fileExists);
+
+// saveVisibleTable for TL77, TLReglament, TL81 in this order. Without a handler (the last
+// step of a refresh) the first SaveState that throws ends it; with one (shutdown) each
+// failure goes to the handler and the next table is still saved.
+void saveVisibleTables(ReleaseTables& tables, const FileExists& fileExists,
                        const std::function<void(const VarnelError&)>& onFailure = {});
 
 // The change detection of a refresh, fresh rows against saved rows. For every watched saved

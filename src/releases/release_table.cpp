@@ -25,6 +25,9 @@ constexpr int kFormatVersion = 1;
 // The object, the rows array, a row, a cell: anything deeper is not a state file, and
 // refusing it early keeps a hostile file from building a huge tree.
 constexpr int kMaxDepth = 3;
+// Far above any real table (the page lists a few hundred products); a larger file is not
+// read at all, so that a stray file can't take the memory and the minutes to parse.
+constexpr std::size_t kMaxStateFileBytes = 64 * 1024 * 1024;
 
 // Content that is not a state file of this table.
 struct UnreadableContent {
@@ -122,6 +125,8 @@ ReleaseTable::ReleaseTable(TableLayout layout) : layout_(layout) {}
 std::size_t ReleaseTable::columnCount() const noexcept { return varnel::columnCount(layout_); }
 
 void ReleaseTable::removeAllRows() {
+  // Rows from elsewhere (a reader's) take the place of whatever the file gave.
+  stateFile_.reset();
   if (observer_ != nullptr) {
     observer_->beginReset();
   }
@@ -168,13 +173,16 @@ void ReleaseTable::removeRow(std::size_t row) {
 }
 
 void ReleaseTable::LoadState(const std::string& fileName) {
-  // A file that can't be opened or read leaves the table as it was.
-  const std::string bytes = readWholeFile(fileName);
-
+  // Whatever happens below, the rows no longer stand for the file until it has been read.
+  stateFile_.reset();
   std::vector<ReleaseRow> loaded;
   std::string failure;
   try {
-    loaded = parseState(bytes, columnCount());
+    // A file that can't be opened or read throws from here and leaves the table as it was.
+    loaded =
+        parseState(readWholeFile(fileName, FileKind::Regular, kMaxStateFileBytes), columnCount());
+  } catch (const FileTooLarge& error) {
+    failure = error.reason();
   } catch (const UnreadableContent& error) {
     failure = error.reason;
   }
@@ -189,9 +197,14 @@ void ReleaseTable::LoadState(const std::string& fileName) {
   if (!failure.empty()) {
     throw VarnelError(fileName, "not a readable release table: " + failure);
   }
+  stateFile_ = fileName;
 }
 
-void ReleaseTable::SaveState(const std::string& fileName) const {
+bool ReleaseTable::holdsStateOf(const std::string& fileName) const {
+  return stateFile_ == fileName;
+}
+
+void ReleaseTable::SaveState(const std::string& fileName) {
   std::string out;
   out += "{\n  \"format\": \"";
   out += kFormatName;
@@ -218,6 +231,7 @@ void ReleaseTable::SaveState(const std::string& fileName) const {
   }
   out += rows_.empty() ? "]\n}\n" : "\n  ]\n}\n";
   writeFileAtomically(fileName, out);
+  stateFile_ = fileName;
 }
 
 }  // namespace varnel

@@ -70,13 +70,18 @@ class ReleaseTable : public TableSink {
   }
   void removeRow(std::size_t row);
 
-  // Replaces all rows with those stored in the file. A file that can't be opened throws
-  // VarnelError and leaves the table as it was; content that can't be read leaves the
-  // table empty and throws VarnelError.
+  // Replaces all rows with those stored in the file. A file that can't be opened or read
+  // (a missing one, a directory, a FIFO) throws VarnelError and leaves the table as it was;
+  // content that can't be read (damaged, of another kind, over 64 MiB) leaves the table
+  // empty and throws VarnelError. The file is never read whole when it is too large.
   void LoadState(const std::string& fileName);
   // Writes the rows to the file, replacing it as a whole and atomically. Throws
   // VarnelError naming the file and the reason; the previous file then stays as it was.
-  void SaveState(const std::string& fileName) const;
+  void SaveState(const std::string& fileName);
+  // Whether the rows stand for that file's content: the last LoadState from it succeeded,
+  // or they were saved to it, and no removeAllRows() (a reader's fill) came after. A
+  // table that does not stand for an existing file must not be saved over it.
+  bool holdsStateOf(const std::string& fileName) const;
 
   // At most one observer; nullptr detaches it.
   void setObserver(TableObserver* observer) noexcept { observer_ = observer; }
@@ -92,6 +97,7 @@ class ReleaseTable : public TableSink {
   TableLayout layout_;
   std::vector<ReleaseRow> rows_;
   TableObserver* observer_ = nullptr;
+  std::optional<std::string> stateFile_;
 };
 
 }  // namespace varnel

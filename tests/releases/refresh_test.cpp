@@ -197,7 +197,7 @@ class RefreshTest : public ::testing::Test {
     for (std::size_t r : rows) {
       table.setCell(r, watchColumn, "True");
     }
-    saveVisibleTables(*tables);
+    saveVisibleTables(*tables, environment().fileExists);
   }
 
   // A first run on the base page, TL77 row 0 and reporting row 1 watched, then a restart.

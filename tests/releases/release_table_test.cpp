@@ -188,6 +188,7 @@ TEST(ReleaseTableState, AFileThatCannotBeOpenedLeavesTheTableAsItWas) {
       ADD_FAILURE() << "no error for " << name;
     } catch (const VarnelError& error) {
       EXPECT_EQ(error.subject(), name);
+      EXPECT_EQ(error.reason().rfind("cannot open", 0), 0u) << error.reason();
     }
     EXPECT_EQ(table.rowCount(), kPlatformRows.size());
     EXPECT_EQ(table.getCell(0, 0), "Бухгалтерия предприятия");
@@ -234,6 +235,8 @@ TEST(ReleaseTableState, ContentThatCannotBeReadEmptiesTheTable) {
       {"lone surrogate", head + R"("rows": [["\ud800", "b", "c", null, " "]]})"},
       {"good rows then a bad one", head + R"("rows": [["a", "b", "c", null, " "], [1]]})"},
       {"deep nesting", head + "\"rows\": " + std::string(100000, '[') + "]}"},
+      {"a long garbage token", "x" + std::string(1 << 20, 'q')},
+      {"garbage with line breaks", "tru\r\nWARNING\nsome line\n" + std::string(500, 'z')},
   };
 
   TempDir dir;
@@ -255,12 +258,65 @@ TEST(ReleaseTableState, ContentThatCannotBeReadEmptiesTheTable) {
       ADD_FAILURE() << "no error for " << c.name;
     } catch (const VarnelError& error) {
       EXPECT_EQ(error.subject(), name) << c.name;
+      // What reaches the error box and one line of the log: short, and naming the file.
+      const std::string text = error.what();
+      EXPECT_LE(text.size(), kMaxErrorTextBytes) << c.name;
+      EXPECT_EQ(text.rfind(name + ": not a readable release table", 0), 0u) << text;
+      EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << c.name;
     }
     EXPECT_EQ(table.rowCount(), 0u) << c.name;
     const std::vector<std::string> reset = {"beginReset /5", "endReset /0"};
     EXPECT_EQ(observer.events, reset) << c.name;
     table.setObserver(nullptr);
   }
+}
+
+TEST(ReleaseTableState, AFileOver64MiBIsNotATableEvenWhenItsContentWouldBe) {
+  TempDir dir;
+  const std::string name = dir.file("TL77.tls");
+  ReleaseTable saved(TableLayout::Platform);
+  fill(saved, kPlatformRows);
+  saved.SaveState(name);
+  std::string padded = readFile(name);
+  constexpr std::size_t kLimit = 64 * 1024 * 1024;
+  padded.resize(kLimit, ' ');  // blanks after the object are still JSON
+  writeFile(name, padded);
+  ReleaseTable table(TableLayout::Platform);
+  table.LoadState(name);
+  EXPECT_EQ(table.rowCount(), kPlatformRows.size());
+
+  padded += ' ';
+  writeFile(name, padded);
+  EXPECT_THROW(table.LoadState(name), VarnelError);
+  EXPECT_EQ(table.rowCount(), 0u);
+}
+
+TEST(ReleaseTableState, TheRowsStandForAFileOnlyAfterLoadingOrSavingIt) {
+  TempDir dir;
+  const std::string name = dir.file("TL77.tls");
+  ReleaseTable table(TableLayout::Platform);
+  fill(table, kPlatformRows);
+  EXPECT_FALSE(table.holdsStateOf(name));
+  table.SaveState(name);
+  EXPECT_TRUE(table.holdsStateOf(name));
+  EXPECT_FALSE(table.holdsStateOf(dir.file("TL81.tls")));
+  // A user's change keeps the connection; rows filled from elsewhere end it.
+  table.setCell(0, 3, "True");
+  table.removeRow(1);
+  EXPECT_TRUE(table.holdsStateOf(name));
+  table.removeAllRows();
+  EXPECT_FALSE(table.holdsStateOf(name));
+
+  table.LoadState(name);
+  EXPECT_TRUE(table.holdsStateOf(name));
+  writeFile(name, "damaged");
+  EXPECT_THROW(table.LoadState(name), VarnelError);
+  EXPECT_FALSE(table.holdsStateOf(name));
+  table.SaveState(name);
+  fs::remove(name);
+  fs::create_directory(name);
+  EXPECT_THROW(table.LoadState(name), VarnelError);
+  EXPECT_FALSE(table.holdsStateOf(name)) << "a failed open counts as a failed load";
 }
 
 TEST(ReleaseTableState, AFailedSaveKeepsTheOldFile) {
