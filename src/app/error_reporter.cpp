@@ -4,6 +4,7 @@
 #include <string>
 
 #include "infra/diagnostic_log.h"
+#include "infra/varnel_error.h"
 
 namespace varnel {
 namespace {
@@ -19,15 +20,25 @@ ErrorReporter::ErrorReporter(QObject* parent) : QObject(parent) {}
 ErrorReporter::~ErrorReporter() { delete box_.data(); }
 
 void ErrorReporter::report(const std::exception& error) {
-  // Our own errors read "<file or operation>: <reason>", so the line names the file.
-  WriteLog(0, kLogPrefix + std::string(error.what()));
+  // Our own errors read "<file or operation>: <reason>", so the line names the file. Any
+  // other error is bounded here, so that neither the box nor the log line can grow long.
+  const std::string text = boundedErrorText(error.what());
+  WriteLog(0, kLogPrefix + text);
 
+  if (waitForUser_) {
+    // The window is hidden by now: the box stands on its own.
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kBoxTitle), QString::fromUtf8(kBoxText),
+                    QMessageBox::Ok);
+    box.setInformativeText(QString::fromUtf8(text));
+    box.exec();
+    return;
+  }
   if (box_ != nullptr) {
     return;
   }
   auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(kBoxTitle),
                               QString::fromUtf8(kBoxText), QMessageBox::Ok, owner_);
-  box->setInformativeText(QString::fromUtf8(error.what()));
+  box->setInformativeText(QString::fromUtf8(text));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
   box_ = box;

@@ -23,6 +23,10 @@ class ErrorReporter : public QObject {
   // The box belongs to this window when it is given (it is placed over it).
   void setOwnerWindow(QWidget* owner) { owner_ = owner; }
   void report(const std::exception& error);
+  // From now on each error gets a box of its own that report() waits on until the user has
+  // closed it. For the shutdown: once the event loop has ended nothing would ever show a
+  // box that does not wait, and the program would end with the error unseen.
+  void setWaitForUser(bool wait) { waitForUser_ = wait; }
 
   // The box on screen now, or nullptr.
   QMessageBox* visibleBox() const { return box_; }
@@ -30,6 +34,7 @@ class ErrorReporter : public QObject {
  private:
   QPointer<QWidget> owner_;
   QPointer<QMessageBox> box_;
+  bool waitForUser_ = false;
 };
 
 }  // namespace varnel

@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -14,6 +15,7 @@
 #include "app/signal_bridge.h"
 #include "app/single_instance.h"
 #include "app/tfm_main.h"
+#include "infra/atomic_file.h"
 #include "infra/autostart.h"
 #include "infra/diagnostic_log.h"
 #include "infra/program_paths.h"
@@ -21,6 +23,7 @@
 #include "infra/varnel_error.h"
 #include "parser/release_table_url.h"
 #include "releases/popup_placement.h"
+#include "releases/refresh.h"
 
 namespace varnel {
 namespace {
@@ -75,6 +78,16 @@ int run(int argc, char** argv) {
   int status = 0;
   SingleInstance instance(QString::fromStdString(locations.workingDirectory));
   if (instance.claim()) {
+    // Read at module start-up, before the log had its folder.
+    if (const std::optional<std::string>& failure = Settings->loadFailure()) {
+      WriteLog(0, *failure + "; the defaults apply, and the file is left as it is");
+    }
+    // A run that ended during a save left its temporary files behind.
+    removeStaleTemporaryFiles(".", {std::string(kTL77StateFile), std::string(kTL81StateFile),
+                                    std::string(kTLReglamentStateFile)});
+    const std::filesystem::path settingsFile(locations.settingsFile);
+    removeStaleTemporaryFiles(settingsFile.parent_path().string(),
+                              {settingsFile.filename().string()});
     initReleaseTableURL();
     SignalBridge signalBridge;
     ErrorReporter reporter;
@@ -86,8 +99,8 @@ int run(int argc, char** argv) {
     services.writeAutostart = [exe](bool autoRun) { updateAutostartEntry(autoRun, exe); };
     auto* window = new TfmMain(*Settings, std::move(services));
     fmMain = window;
-    // The window's caption is the program's title; with both the same, Qt adds nothing to it.
-    QApplication::setApplicationDisplayName(window->windowTitle());
+    // No application display name: Qt would append it to every other window's title, and a
+    // pop-up's title is its caption alone.
     reporter.setOwnerWindow(window);
 
     // Every way of ending goes through the window's close, which waits for a running
@@ -109,7 +122,9 @@ int run(int argc, char** argv) {
       status = QApplication::exec();
     }
 
-    // Window shutdown.
+    // Window shutdown. The event loop has ended: from here an error is shown in a box that
+    // waits for the user, or nobody would see it.
+    reporter.setWaitForUser(true);
     window->BeforeDestruction();
     app.setErrorReporter(nullptr);
     delete window;
@@ -117,7 +132,7 @@ int run(int argc, char** argv) {
     try {
       Settings->Save();
     } catch (const std::exception& error) {
-      WriteLog(0, error.what());
+      reporter.report(error);
       complain(error.what());
       status = status == 0 ? 1 : status;
     }

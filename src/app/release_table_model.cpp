@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "app/shown_text.h"
+
 namespace varnel {
 namespace {
 
@@ -58,22 +60,30 @@ QVariant ReleaseTableModel::data(const QModelIndex& index, int role) const {
     return {};
   }
   if (role == Qt::DisplayRole || role == Qt::EditRole) {
-    return cell ? QString::fromStdString(*cell) : QString();
+    return cell ? shownCellText(*cell) : QString();
   }
   return {};
 }
 
 bool ReleaseTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (!isCell(index) || locked_) return false;
+  if (!isCell(index)) return false;
   const auto row = static_cast<std::size_t>(index.row());
   const auto column = static_cast<std::size_t>(index.column());
   if (index.column() == checkColumn() && role == Qt::CheckStateRole) {
     const bool ticked = value.toInt() == Qt::Checked;
     table_.setCell(row, column, ticked ? kTicked : kUnticked);
+    emit changedByUser();
     return true;
   }
-  if (isReglament() && index.column() == kQuarterYearColumn && role == Qt::EditRole) {
-    table_.setCell(row, column, value.toString().toStdString());
+  if (isReglament() && index.column() == kQuarterYearColumn && role == Qt::EditRole && !locked_) {
+    const Cell& stored = table_.getCell(row, column);
+    const QString text = value.toString();
+    // The editor shows the text without its direction controls; taken back unchanged, it
+    // must not strip them from the stored key.
+    if (!(stored && text == shownCellText(*stored))) {
+      table_.setCell(row, column, text.toStdString());
+    }
+    emit changedByUser();
     return true;
   }
   return false;
@@ -82,9 +92,10 @@ bool ReleaseTableModel::setData(const QModelIndex& index, const QVariant& value,
 Qt::ItemFlags ReleaseTableModel::flags(const QModelIndex& index) const {
   if (!isCell(index)) return Qt::NoItemFlags;
   Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-  if (locked_) return result;
   if (index.column() == checkColumn()) result |= Qt::ItemIsUserCheckable;
-  if (isReglament() && index.column() == kQuarterYearColumn) result |= Qt::ItemIsEditable;
+  if (isReglament() && index.column() == kQuarterYearColumn && !locked_) {
+    result |= Qt::ItemIsEditable;
+  }
   return result;
 }
 

@@ -17,8 +17,9 @@ class ReleaseTableModel : public QAbstractTableModel, public TableObserver {
   ~ReleaseTableModel() override;
 
   ReleaseTable& table() const { return table_; }
-  // While a refresh works through the tables the user can't change them: a tick or an
-  // edit would shift what the comparison is looking at.
+  // While a refresh works through the tables the user can't edit the quarter/year: the
+  // comparison matches rows on it. Ticks stay allowed, since the comparison reads the watch
+  // flag afresh at every test.
   void setLocked(bool locked) { locked_ = locked; }
   bool locked() const { return locked_; }
   // The watch flag column (a check box) and the link column (never shown).
@@ -41,6 +42,10 @@ class ReleaseTableModel : public QAbstractTableModel, public TableObserver {
   void beginRemoveRow(std::size_t row) override;
   void endRemoveRow() override;
   void cellChanged(std::size_t row, std::size_t column) override;
+
+ signals:
+  // A tick, an untick or a committed quarter/year edit has changed the table.
+  void changedByUser();
 
  private:
   bool isCell(const QModelIndex& index) const;

@@ -21,6 +21,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -119,6 +120,12 @@ QLabel* makeLinkLabel(const char* name, const char* host, int left, QWidget* par
   return label;
 }
 
+// Existence as the refresh tests it: a directory or a FIFO of that name counts too.
+bool stateFileExists(const std::string& fileName) {
+  std::error_code error;
+  return std::filesystem::exists(fileName, error);
+}
+
 QLabel* makeTableCaption(const char* name, const char* text, QWidget* parent) {
   auto* caption = new QLabel(QString::fromUtf8(text), parent);
   caption->setObjectName(QLatin1String(name));
@@ -163,10 +170,7 @@ TfmMain::TfmMain(TSettings& settings, MainWindowServices services, QWidget* pare
   RefreshEnvironment environment;
   environment.makeParser =
       services_.makeParser ? services_.makeParser : [] { return std::make_unique<THTMLParser>(); };
-  environment.fileExists = [](const std::string& fileName) {
-    std::error_code error;
-    return std::filesystem::exists(fileName, error);
-  };
+  environment.fileExists = stateFileExists;
   environment.notifier = &notifier_;
   environment.onError = [this](const std::exception& error) { reportError(error); };
   refresher_ = std::make_unique<Refresher>(tables_, std::move(environment));
@@ -283,6 +287,10 @@ void TfmMain::buildPages() {
   TL77Model = new ReleaseTableModel(tables_.TL77, this);
   TLReglamentModel = new ReleaseTableModel(tables_.TLReglament, this);
   TL81Model = new ReleaseTableModel(tables_.TL81, this);
+  for (ReleaseTableModel* model : {TL77Model, TLReglamentModel, TL81Model}) {
+    connect(model, &ReleaseTableModel::changedByUser, this,
+            [this, model] { saveAfterUserChange(model->table()); });
+  }
 
   auto makeContainer = [this](const char* name, QLabel*& caption, const char* captionName,
                               const char* captionText, QTreeView*& view, const char* viewName,
@@ -316,17 +324,23 @@ void TfmMain::buildPages() {
   TLReglament->setColumnWidth(3, 87);
   TLReglament->setColumnWidth(4, 66);
 
-  // The window keeps its size: dragging a bar trades height with the 8.1 table below.
+  // The window keeps its size: the 8.1 table below takes what the others leave.
   tablesSplitter->setStretchFactor(0, 0);
   tablesSplitter->setStretchFactor(1, 0);
   tablesSplitter->setStretchFactor(2, 1);
   tablesSplitter->setSizes({kTableContainerHeight, kTableContainerHeight, kLastContainerHeight});
+  reglamentHeight_ = kTableContainerHeight;
   sSplitter1 = tablesSplitter->handle(1);
   sSplitter1->setObjectName(QStringLiteral("sSplitter1"));
   sSplitter2 = tablesSplitter->handle(2);
   sSplitter2->setObjectName(QStringLiteral("sSplitter2"));
   connect(tablesSplitter, &QSplitter::splitterMoved, this, [this](int, int index) {
-    if (index == 1) sSplitter1Moved();
+    if (index == 1) {
+      keepReglamentHeight();
+      sSplitter1Moved();
+    } else {
+      reglamentHeight_ = Panel2->height();
+    }
   });
 
   sStatusBar1 = new QStatusBar(clientArea);
@@ -393,15 +407,27 @@ void TfmMain::BeforeDestruction() {
   settings_.SkinName = sSkinManager1->activeSkinName().toStdString();
   settings_.AutoMode = tabOptions->cbAutoMode->isChecked();
 
-  // Each step is reported on its own, so that a failure leaves the others to run.
-  if (services_.writeAutostart) {
+  // Each step is reported on its own, so that a failure leaves the others to run. A
+  // settings file that could not be read tells nothing of the user's wish: the entry stays.
+  if (services_.writeAutostart && !settings_.loadFailure()) {
     try {
       services_.writeAutostart(settings_.AutoRun);
     } catch (const VarnelError& error) {
       reportError(error);
     }
   }
-  saveVisibleTables(tables_, [this](const VarnelError& error) { reportError(error); });
+  saveVisibleTables(tables_, stateFileExists,
+                    [this](const VarnelError& error) { reportError(error); });
+}
+
+void TfmMain::saveAfterUserChange(ReleaseTable& table) {
+  // At once, so that neither the next refresh (which loads the file again) nor a crash
+  // takes the change back.
+  try {
+    saveVisibleTable(table, stateFileOf(tables_, table), stateFileExists);
+  } catch (const VarnelError& error) {
+    reportError(error);
+  }
 }
 
 void TfmMain::acRefreshExecute() {
@@ -464,6 +490,7 @@ void TfmMain::del1Click() {
   const QModelIndex current = TL77->currentIndex();
   if (!current.isValid()) return;
   tables_.TL77.removeRow(static_cast<std::size_t>(current.row()));
+  saveAfterUserChange(tables_.TL77);
 }
 
 void TfmMain::timHideTimer() {
@@ -475,7 +502,20 @@ void TfmMain::timHideTimer() {
 void TfmMain::tmAutoRefreshTimer() { acRefresh->trigger(); }
 
 void TfmMain::FormShow() {
-  if (!std::filesystem::exists(std::string(kTL77StateFile))) acRefresh->trigger();
+  if (!stateFileExists(std::string(kTL77StateFile))) acRefresh->trigger();
+}
+
+void TfmMain::keepReglamentHeight() {
+  // QSplitter trades height between the two neighbours of a bar; the first bar changes the
+  // 7.7 table alone, and the 8.1 table below takes what is left.
+  const QList<int> sizes = tablesSplitter->sizes();
+  const int total = sizes[0] + sizes[1] + sizes[2];
+  const int reglament = reglamentHeight_;
+  const int last = std::max(total - sizes[0] - reglament, Panel3->minimumSizeHint().height());
+  const int first = std::max(total - reglament - last, 0);
+  if (sizes[1] != reglament || sizes[0] != first) {
+    tablesSplitter->setSizes({first, reglament, total - first - reglament});
+  }
 }
 
 void TfmMain::sSplitter1Moved() {

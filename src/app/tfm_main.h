@@ -157,6 +157,9 @@ class TfmMain : public QWidget {
   QTreeView* makeTableView(const char* name, ReleaseTableModel* model, QWidget* parent);
   void reportError(const std::exception& error);
   void setTablesLocked(bool locked);
+  // A change of the user's goes to the table's state file under the save rule.
+  void saveAfterUserChange(ReleaseTable& table);
+  void keepReglamentHeight();
   void hideToTray();
 
   TSettings& settings_;
@@ -168,6 +171,7 @@ class TfmMain : public QWidget {
   bool centredOnce_ = false;
   bool timHideDue_ = false;   // timHide came before the first show
   bool closeWanted_ = false;  // a close arrived while a refresh ran
+  int reglamentHeight_ = 0;   // set by the second bar alone
 };
 
 // The main window of the running program.

@@ -9,9 +9,11 @@
 #include <QScreen>
 #include <QThread>
 #include <QUrl>
+#include <optional>
 
 #include "app/caption_bar.h"
 #include "app/form_font.h"
+#include "app/shown_text.h"
 #include "app/url_opener.h"
 #include "releases/popup_placement.h"
 
@@ -106,10 +108,10 @@ TfmPopUp::TfmPopUp(QWidget* owner)
 
 void TfmPopUp::ShowUpdate(const QString& product, const QString& date, const QString& release,
                           const QString& link) {
-  setLabelText(lbProduct, product);
-  setLabelText(lbDate, date);
-  setLabelText(lbRelease, release);
-  setLabelText(lbLink, link);
+  setLabelText(lbProduct, withoutBidiControls(product));
+  setLabelText(lbDate, withoutBidiControls(date));
+  setLabelText(lbRelease, withoutBidiControls(release));
+  setLabelText(lbLink, shownLink(link));
 
   setWindowOpacity(0.0);
   show();
@@ -128,15 +130,16 @@ void TfmPopUp::setFadeStepMilliseconds(int milliseconds) { fadeStep() = millisec
 int TfmPopUp::fadeStepMilliseconds() { return fadeStep(); }
 
 void TfmPopUp::lbLinkClick() {
-  const QString link = lbLink->text();
   // A page row without a link gives " ", and a page may carry anything: only web
-  // addresses go to the browser.
-  if (!isOpenableLink(link)) return;
+  // addresses go to the browser, and the label shows them as they are opened.
+  const std::optional<QUrl> url = openableLink(lbLink->text());
+  if (!url) return;
 #ifdef Q_OS_WIN
+  const QString link = url->toString(QUrl::FullyEncoded);
   ShellExecuteW(GetActiveWindow(), L"open", reinterpret_cast<const wchar_t*>(link.utf16()), nullptr,
                 nullptr, SW_SHOWNORMAL);
 #else
-  openUrl(QUrl(link));
+  openUrl(*url);
 #endif
 }
 
@@ -173,14 +176,6 @@ bool TfmPopUp::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
-}
-
-bool isOpenableLink(const QString& link) {
-  const QUrl url(link, QUrl::StrictMode);
-  if (!url.isValid() || url.host().isEmpty()) return false;
-  const QString scheme = url.scheme();
-  return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
-         scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace varnel

@@ -22,8 +22,9 @@ class TfmPopUp : public QWidget {
 
   explicit TfmPopUp(QWidget* owner);
 
-  // Fills the labels with the texts unchanged, shows the window and fades it in to
-  // opacity 225/255; returns when the fade has ended. Events are processed between steps.
+  // Fills the labels with the texts (without bidirectional controls; the link as it will be
+  // opened: shownLink), shows the window and fades it in to opacity 225/255; returns when the fade
+  // has ended. Events are processed between steps.
   void ShowUpdate(const QString& product, const QString& date, const QString& release,
                   const QString& link);
 
@@ -48,9 +49,5 @@ class TfmPopUp : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
-
-// Whether a pop-up's link may be handed to the browser: an http or https address with a
-// host. Anything else (a blank, a file name, another scheme) opens nothing.
-bool isOpenableLink(const QString& link);
 
 }  // namespace varnel

@@ -196,16 +196,55 @@ TEST_F(MainWindowTest, ThreeTablesUnderTheirCaptionsWithTheirColumns) {
   EXPECT_EQ(w.sTabSheet1->width(), w.Panel3->width());
 }
 
-TEST_F(MainWindowTest, DraggingASplitterResizesTheTablesNotTheWindow) {
+// The mouse presses on a bar, moves by dy and lets go, as a user drags it.
+void drag(QWidget* bar, int dy) {
+  // The bar moves under the mouse: each point is counted from where the drag began.
+  const QPoint start = bar->mapToGlobal(bar->rect().center());
+  const auto at = [bar, start](int offset) {
+    return bar->mapFromGlobal(start + QPoint(0, offset));
+  };
+  QTest::mousePress(bar, Qt::LeftButton, {}, at(0));
+  QTest::mouseMove(bar, at(dy / 2));
+  QTest::mouseMove(bar, at(dy));
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, at(dy));
+}
+
+TEST_F(MainWindowTest, TheFirstBarSizesThe77TableAndTheSecondTheReportingTable) {
   TfmMain& w = makeWindow();
   w.show();
   const QSize windowSize = w.size();
-  const int thirdHeight = w.Panel3->height();
-  QList<int> sizes = w.tablesSplitter->sizes();
-  w.tablesSplitter->setSizes({sizes[0] + 40, sizes[1], sizes[2] - 40});
-  EXPECT_EQ(w.Panel1->height(), 170);
-  EXPECT_EQ(w.Panel3->height(), thirdHeight - 40);
-  EXPECT_EQ(w.size(), windowSize);
+  const int third = w.Panel3->height();
+  int sSplitter1Moves = 0;
+  QObject::connect(w.tablesSplitter, &QSplitter::splitterMoved,
+                   [&](int, int index) { sSplitter1Moves += index == 1 ? 1 : 0; });
+  struct Step {
+    QSplitterHandle* bar;
+    int dy;
+    int first, second, last;  // the three containers' heights afterwards
+  };
+  const Step steps[] = {
+      // The reporting table keeps its height: the 8.1 table takes what is left.
+      {w.sSplitter1, 40, 170, 130, third - 40},
+      {w.sSplitter1, -60, 110, 130, third + 20},
+      {w.sSplitter2, 25, 110, 155, third - 5},
+      {w.sSplitter1, 30, 140, 155, third - 35},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.dy);
+    drag(step.bar, step.dy);
+    EXPECT_EQ(w.Panel1->height(), step.first);
+    EXPECT_EQ(w.Panel2->height(), step.second);
+    EXPECT_EQ(w.Panel3->height(), step.last);
+    EXPECT_EQ(w.size(), windowSize);
+  }
+  EXPECT_GT(sSplitter1Moves, 0);
+
+  // Down as far as it goes: the 8.1 table keeps its least height, the reporting table its own.
+  drag(w.sSplitter1, 400);
+  EXPECT_EQ(w.Panel2->height(), 155);
+  EXPECT_EQ(w.Panel3->height(), w.Panel3->minimumSizeHint().height());
+  EXPECT_EQ(w.Panel1->height() + w.Panel2->height() + w.Panel3->height() + 12,
+            w.tablesSplitter->height());
 }
 
 TEST_F(MainWindowTest, ActionsInTheirOrderAndTheMenusThatShowThem) {
@@ -439,7 +478,9 @@ TEST_F(MainWindowTest, AFailedShutdownStepIsReportedAndTheNextStillRuns) {
     addRow(*t, "a", "1");
     addRow(*t, "b", "2");
   }
-  // A directory where the 7.7 state file should go: that save must fail.
+  // A directory where the 7.7 state file was saved before: that save must fail.
+  w.tables().TL77.SaveState("TL77.tls");
+  std::filesystem::remove(dir.file("TL77.tls"));
   std::filesystem::create_directory(dir.file("TL77.tls"));
   w.BeforeDestruction();
   ASSERT_EQ(errors.size(), 2u);
@@ -482,7 +523,7 @@ TEST_F(MainWindowTest, ClosingAndExitEndTheEventLoop) {
   EXPECT_FALSE(w.isVisible());
 }
 
-TEST_F(MainWindowTest, DuringARefreshTheTablesTakeNoTickEditOrDeletion) {
+TEST_F(MainWindowTest, DuringARefreshTicksAreTakenButNoQuarterYearEditOrDeletion) {
   TfmMain& w = makeWindow();
   addRow(w.tables().TL77, "a", "1");
   addRow(w.tables().TL77, "b", "2");
@@ -491,25 +532,29 @@ TEST_F(MainWindowTest, DuringARefreshTheTablesTakeNoTickEditOrDeletion) {
   w.show();
   w.TL77->setCurrentIndex(w.TL77Model->index(0, 0));
 
-  bool ticked = true;
+  bool ticked = false;
   bool edited = true;
-  // The parser is made inside the refresh, as a click during a pop-up's fade would come.
+  // The parser is made inside the refresh, as a click during a pop-up's fade would come. The
+  // comparison reads the watch flag afresh at every test; it matches rows by position and by
+  // quarter/year, which must hold still.
   duringParse = [&] {
+    EXPECT_TRUE(w.TL77Model->flags(w.TL77Model->index(0, 3)) & Qt::ItemIsUserCheckable);
     ticked = w.TL77Model->setData(w.TL77Model->index(0, 3), Qt::Checked, Qt::CheckStateRole);
     edited = w.TLReglamentModel->setData(w.TLReglamentModel->index(0, 3), "2 кв. 2024");
-    EXPECT_FALSE(w.TL77Model->flags(w.TL77Model->index(0, 3)) & Qt::ItemIsUserCheckable);
     w.del1->trigger();
   };
   w.acRefresh->trigger();
-  EXPECT_FALSE(ticked);
+  EXPECT_TRUE(ticked);
   EXPECT_FALSE(edited);
   EXPECT_EQ(w.tables().TL77.rowCount(), 2u);
-  EXPECT_EQ(w.tables().TL77.getCell(0, 3), Cell());
+  EXPECT_EQ(w.tables().TL77.getCell(0, 3), Cell("True"));
   EXPECT_EQ(w.tables().TLReglament.getCell(0, 3), Cell("1 кв. 2024"));
 
   // Afterwards they are the user's again.
   duringParse = nullptr;
-  EXPECT_TRUE(w.TL77Model->setData(w.TL77Model->index(0, 3), Qt::Checked, Qt::CheckStateRole));
+  EXPECT_TRUE(w.TLReglamentModel->setData(w.TLReglamentModel->index(0, 3), "2 кв. 2024"));
+  // The tick was saved at once, so the refresh loaded the table again from that file.
+  w.TL77->setCurrentIndex(w.TL77Model->index(0, 0));
   w.del1->trigger();
   EXPECT_EQ(w.tables().TL77.rowCount(), 1u);
 }

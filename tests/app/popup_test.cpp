@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/caption_bar.h"
@@ -183,6 +184,9 @@ TEST_F(PopUpTest, AClickOpensOnlyWebAddresses) {
       {"javascript:alert(1)", false},
       {"ftp://ftp.1c.ru/", false},
       {"C:\\Windows\\notepad.exe", false},
+      // User information would hide the real host behind the one it names.
+      {"http://www.varnel.ru@evil.example/", false},
+      {"http://user:secret@www.1c.ru/", false},
   };
   TfmPopUp popUp(nullptr);
   popUp.show();
@@ -194,6 +198,50 @@ TEST_F(PopUpTest, AClickOpensOnlyWebAddresses) {
     if (c.opens) {
       ASSERT_EQ(opened.size(), 1u);
       EXPECT_EQ(opened[0], QUrl(c.link));
+    } else {
+      EXPECT_TRUE(opened.empty());
+    }
+  }
+}
+
+TEST_F(PopUpTest, PageTextsAreShownAsTheyWillActAndWithoutDirectionControls) {
+  TfmPopUp popUp(nullptr);
+  popUp.show();
+  // U+202E would turn the release into "pdf.exe 3.2.1".
+  popUp.ShowUpdate("\u202AБухгалтерия\u202C", "\u206601.02.2008\u2069", "\u202E1.2.3 exe.fdp",
+                   "http://www.1c.ru/\u202Enews");
+  EXPECT_EQ(popUp.lbProduct->text(), "Бухгалтерия");
+  EXPECT_EQ(popUp.lbDate->text(), "01.02.2008");
+  EXPECT_EQ(popUp.lbRelease->text(), "1.2.3 exe.fdp");
+  EXPECT_EQ(popUp.lbLink->text(), "http://www.1c.ru/news");
+
+  // A look-alike host: "е" is Cyrillic. The label shows the host that will really be
+  // opened, in punycode.
+  struct Case {
+    QString link;
+    QString shown;
+    std::optional<QByteArray> opened;  // as it goes to the browser
+  };
+  const Case cases[] = {
+      {"http://www.varn\u0435l.ru/", "http://www.xn--varnl-2we.ru/",
+       "http://www.xn--varnl-2we.ru/"},
+      {"https://\u043F\u0440\u0438\u043C\u0435\u0440.\u0440\u0444/upd?id=1",
+       "https://xn--e1afmkfd.xn--p1ai/upd?id=1", "https://xn--e1afmkfd.xn--p1ai/upd?id=1"},
+      {"http://www.varnel.ru/table_renew/", "http://www.varnel.ru/table_renew/",
+       "http://www.varnel.ru/table_renew/"},
+      // Not opened, and shown as the page gave it.
+      {"http://www.varnel.ru@evil.example/", "http://www.varnel.ru@evil.example/", std::nullopt},
+      {" ", " ", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link.toStdString());
+    opened.clear();
+    popUp.ShowUpdate("p", "d", "r", c.link);
+    EXPECT_EQ(popUp.lbLink->text(), c.shown);
+    click(popUp.lbLink);
+    if (c.opened) {
+      ASSERT_EQ(opened.size(), 1u);
+      EXPECT_EQ(opened[0].toEncoded(), *c.opened);
     } else {
       EXPECT_TRUE(opened.empty());
     }

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
@@ -241,6 +242,35 @@ TEST_F(ErrorReporterTest, OneBoxAtATimeAndEveryErrorInTheLog) {
   ASSERT_NE(reporter.visibleBox(), nullptr);
   EXPECT_TRUE(reporter.visibleBox()->informativeText().contains("TLReglament.tls"));
   EXPECT_EQ(visibleMessageBoxes(), 1);
+}
+
+// Shutdown: the event loop is over, so a box that does not wait would never be drawn.
+TEST_F(ErrorReporterTest, AtShutdownEachErrorWaitsInABoxUntilTheUserClosesIt) {
+  ErrorReporter reporter;
+  reporter.report(VarnelError("TL81.tls", "an earlier error"));  // its box is still open
+  reporter.setWaitForUser(true);
+  std::vector<QString> seen;
+  const auto closeWhenShown = [&] {
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      EXPECT_TRUE(box->isVisible());
+      seen.push_back(box->informativeText());
+      box->button(QMessageBox::Ok)->click();
+    });
+  };
+  closeWhenShown();
+  reporter.report(VarnelError("TL77.tls", "Permission denied"));
+  closeWhenShown();
+  reporter.report(std::runtime_error("x" + std::string(5000, 'y')));
+
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen[0].contains("TL77.tls: Permission denied"));
+  // An error of any kind is cut to a readable length in the box and in the log.
+  EXPECT_LE(seen[1].toUtf8().size(), static_cast<qsizetype>(kMaxErrorTextBytes));
+  const std::string log = test::readFile("log.log");
+  EXPECT_NE(log.find("Unexpected error: TL77.tls: Permission denied\r\n"), std::string::npos);
+  EXPECT_LT(log.size(), 600u);
 }
 
 }  // namespace

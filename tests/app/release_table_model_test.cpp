@@ -119,6 +119,48 @@ TEST(ReleaseTableModelTest, OnlyTheCheckBoxAndTheQuarterYearCanBeChanged) {
   EXPECT_EQ(reglament.getCell(0, 0), Cell("Отчетность"));
 }
 
+TEST(ReleaseTableModelTest, PageTextsShowWithoutDirectionControlsAndAreStoredAsTheyCame) {
+  ReleaseTable reglament(TableLayout::Reglament);
+  // U+202E would show "1.2.3 exe.fdp" as "pdf.exe 3.2.1".
+  addRow(reglament, {"\u202E1.2.3 exe.fdp", "\u2066\u202A7.70\u202C\u2069",
+                     "\u202D01.02.2008\u202B", "\u2067\u20681 кв.\u2069", nullptr, " "});
+  ReleaseTableModel model(reglament);
+  EXPECT_EQ(text(model, 0, 0), "1.2.3 exe.fdp");
+  EXPECT_EQ(text(model, 0, 1), "7.70");
+  EXPECT_EQ(text(model, 0, 2), "01.02.2008");
+  EXPECT_EQ(model.data(model.index(0, 3), Qt::EditRole).toString(), "1 кв.");
+  // Other letters, the Arabic and Hebrew ones included, stay.
+  reglament.setCell(0, 0, "\u05D0 \u0627 \u200F\u00A0x");
+  EXPECT_EQ(text(model, 0, 0), "\u05D0 \u0627 \u200F\u00A0x");
+
+  // The quarter/year committed as the editor showed it keeps its stored text, which the
+  // refresh matches against the page; another text replaces it.
+  QSignalSpy changedByUser(&model, &ReleaseTableModel::changedByUser);
+  EXPECT_TRUE(model.setData(model.index(0, 3), "1 кв."));
+  EXPECT_EQ(reglament.getCell(0, 3), Cell("\u2067\u20681 кв.\u2069"));
+  EXPECT_TRUE(model.setData(model.index(0, 3), "2 кв."));
+  EXPECT_EQ(reglament.getCell(0, 3), Cell("2 кв."));
+  EXPECT_EQ(changedByUser.size(), 2);
+}
+
+TEST(ReleaseTableModelTest, WhileLockedTicksAreTakenAndQuarterYearEditsRefused) {
+  ReleaseTable reglament(TableLayout::Reglament);
+  addRow(reglament, {"Отчетность", "1", "d", "1 кв. 2008", nullptr, "l"});
+  ReleaseTableModel model(reglament);
+  QSignalSpy changedByUser(&model, &ReleaseTableModel::changedByUser);
+  model.setLocked(true);
+  EXPECT_TRUE(model.flags(model.index(0, 4)) & Qt::ItemIsUserCheckable);
+  EXPECT_TRUE(model.setData(model.index(0, 4), Qt::Checked, Qt::CheckStateRole));
+  EXPECT_EQ(reglament.getCell(0, 4), Cell("True"));
+  EXPECT_FALSE(model.flags(model.index(0, 3)) & Qt::ItemIsEditable);
+  EXPECT_FALSE(model.setData(model.index(0, 3), "2 кв. 2008"));
+  EXPECT_EQ(reglament.getCell(0, 3), Cell("1 кв. 2008"));
+  EXPECT_EQ(changedByUser.size(), 1);
+  model.setLocked(false);
+  EXPECT_TRUE(model.setData(model.index(0, 3), "2 кв. 2008"));
+  EXPECT_EQ(changedByUser.size(), 2);
+}
+
 TEST(ReleaseTableModelTest, AViewFollowsEveryChangeOfTheTable) {
   test::TempDir dir;
   ReleaseTable bigger(TableLayout::Platform);
