@@ -112,8 +112,9 @@ state_tool tick "$app/TLReglament.tls" "Бухгалтерский учет"
 old_date="$(state_tool cell "$app/TL77.tls" "Зарплата и Кадры" 2)"
 cp "$demo/later.html" "$work/page.html"
 start_varnel
-popups_shown() { [ "$(visible_windows 'Доступны обновления !')" -eq 3 ]; }
-check "three pop-ups appear" wait_for 60 popups_shown
+# Their title is the caption alone: nothing appended to it.
+popups_shown() { [ "$(visible_windows '^Доступны обновления !$')" -eq 3 ]; }
+check "three pop-ups appear, titled with their caption alone" wait_for 60 popups_shown
 saved_new_release() { [ "$(state_tool cell "$app/TL77.tls" "Бухгалтерский учет" 1)" = "7.70.403" ]; }
 check "the saved 7.7 row takes the new release" wait_for 30 saved_new_release
 check "... and the new date" test "$(state_tool cell "$app/TL77.tls" "Бухгалтерский учет" 2)" = "18.02.2008"
@@ -133,7 +134,9 @@ check "the tray icon appears" wait_for 30 icon_docked
 check "the main window is hidden" wait_for 10 main_window_hidden
 sleep 1
 import -window root "$work/tray.png"
-icon_window="$(xwininfo -tree -id "$tray_window" | awk '/"Варнел"/ {print $1; exit}')"
+# Ours by its window class; its title is Qt's business.
+icon_window="$(xwininfo -tree -id "$tray_window" | awk '/\("varnel" / {print $1; exit}')"
+[ -n "$icon_window" ] || fail "no window of the program in the tray"
 icon_colours="$(import -window "$icon_window" png:- | identify -format '%k' -)"
 check "the icon shows a picture, not a blank square ($icon_colours colours)" test "$icon_colours" -gt 4
 stop_varnel
@@ -164,5 +167,39 @@ wait "$varnel_pid" || status=$?
 check "it ends with status 0" test "$status" -eq 0
 check "its window never appeared" test "$window_seen" -eq 0
 check "its settings were written" grep -q '^StartMinimized=0' "$app/varnel.ini"
+
+# 7. Stored files that are no regular files block nothing: a FIFO as the settings file and as
+#    "TL77.tls". The settings file and the autostart entry stay as they are.
+app="$work/fifo"
+mkdir -p "$app"
+cp "$exe" "$app/varnel"
+mkfifo "$app/varnel.ini" "$app/TL77.tls"
+entry_before="$(cat "$entry")"
+start_varnel
+check "with FIFOs for the settings and a state file the window appears" wait_for 30 main_window_shown
+check "the log says the settings file can't be read" grep -q 'varnel.ini: cannot be read' "$app/log.log"
+check "... and that TL77.tls can't be opened" grep -q 'TL77.tls: cannot open' "$app/log.log"
+stop_varnel
+check "the settings FIFO is still a FIFO" test -p "$app/varnel.ini"
+check "the state FIFO is still a FIFO" test -p "$app/TL77.tls"
+check "the autostart entry is as it was" test "$(cat "$entry")" = "$entry_before"
+
+# 8. A state file of 100 MB garbage is refused without being read: a short error, and the
+#    window soon (the figure is printed, not asserted).
+app="$work/garbage"
+mkdir -p "$app"
+cp "$exe" "$app/varnel"
+head -c 100000000 /dev/urandom >"$app/TL81.tls"
+garbage_sum="$(md5sum <"$app/TL81.tls")"
+started_ns="$(date +%s%N)"
+start_varnel
+check "with a 100 MB garbage state file the window appears" wait_for 60 main_window_shown
+echo "figure: window after $(( ($(date +%s%N) - started_ns) / 1000000 )) ms with a 100 MB garbage TL81.tls"
+error_line="$(grep 'TL81.tls' "$app/log.log" | head -n1)"
+check "the error names TL81.tls" test -n "$error_line"
+check "the error stays short ($(printf '%s' "$error_line" | wc -c) bytes)" \
+  test "$(printf '%s' "${error_line#Unexpected error: }" | wc -c)" -le 200
+stop_varnel
+check "the garbage file is left as it was" test "$(md5sum <"$app/TL81.tls")" = "$garbage_sum"
 
 echo "e2e: all checks passed; screenshots in $work"
