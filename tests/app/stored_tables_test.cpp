@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -182,6 +183,8 @@ struct UnreadableFile {
   std::function<void(const std::string&)> make;
   bool keepsPageRows;  // the load could not open the file, so the table holds the page's rows
 };
+
+void PrintTo(const UnreadableFile& file, std::ostream* out) { *out << file.name; }
 
 class UnloadedStateFileTest : public StoredTablesTest,
                               public ::testing::WithParamInterface<UnreadableFile> {};
