@@ -1,6 +1,8 @@
-// Reads a release page, from a file or from the web, the way a refresh reads it, and prints
-// the three tables as one line of JSON.
+// Reads a release page, from a file or from the web, the way a refresh reads it (through the
+// helper varnel-fetch beside this tool), and prints the three tables as one line of JSON.
 
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -8,10 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "infra/file_io.h"
+#include "infra/program_paths.h"
 #include "infra/text.h"
-#include "infra/varnel_error.h"
-#include "parser/html_parser.h"
+#include "parser/page_fetch.h"
 #include "parser/release_table_url.h"
 #include "releases/release_table.h"
 
@@ -31,13 +32,13 @@ bool isWebAddress(std::string_view page) {
          startsWithIgnoringAsciiCase(page, "https://");
 }
 
-// The file's bytes, or nothing when it can't be read. Pipes are fine (`<(curl ...)`).
-std::optional<std::string> readPage(const std::string& fileName) {
-  try {
-    return readWholeFile(fileName, FileKind::Any);
-  } catch (const VarnelError&) {
-    return std::nullopt;
+// Whether the page file can be read; pipes are fine (`<(curl ...)`).
+bool readable(const std::string& fileName) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(fileName, ec)) {
+    return false;
   }
+  return std::ifstream(fileName, std::ios::binary).good();
 }
 
 nlohmann::ordered_json rowsOf(const ReleaseTable& table) {
@@ -66,19 +67,22 @@ int run(int argc, char** argv) {
     return kExitLoaded;
   }
 
-  std::unique_ptr<THTMLParser> parser;
-  bool loaded = false;
+  const std::string helper = findFetchHelper(programFilePath());
+  FetchRequest request;
   if (isWebAddress(page)) {
-    parser = std::make_unique<THTMLParser>(page);
-    loaded = parser->loaded();
+    request = downloadRequest(helper, page);
   } else {
-    std::optional<std::string> bytes = readPage(page);
-    if (!bytes) {
+    if (!readable(page)) {
       std::cerr << "varnel-dump-page: cannot read " << page << '\n';
       return kExitUsage;
     }
-    parser = std::make_unique<THTMLParser>(THTMLParser::NoDownload{});
-    loaded = parser->LoadDocument(std::move(*bytes));
+    request = fileRequest(helper, page, ReleaseTableURL());
+  }
+  PollWaiter waiter;
+  const std::unique_ptr<FetchedPage> parser = fetchPage(request, waiter);
+  const bool loaded = parser->loaded();
+  if (!loaded) {
+    std::cerr << "varnel-dump-page: not loaded: " << parser->answer().failure << '\n';
   }
 
   ReleaseTable tl77(TableLayout::Platform);

@@ -10,8 +10,8 @@
 #include <string>
 #include <system_error>
 
-#include "app/blocking_download.h"
 #include "app/error_reporter.h"
+#include "app/helper_reader.h"
 #include "app/signal_bridge.h"
 #include "app/single_instance.h"
 #include "app/tfm_main.h"
@@ -21,6 +21,7 @@
 #include "infra/program_paths.h"
 #include "infra/settings.h"
 #include "infra/varnel_error.h"
+#include "parser/page_fetch.h"
 #include "parser/release_table_url.h"
 #include "releases/popup_placement.h"
 #include "releases/refresh.h"
@@ -93,8 +94,11 @@ int run(int argc, char** argv) {
     ErrorReporter reporter;
     app.setErrorReporter(&reporter);
 
+    // Every read runs the helper found beside the program (or installed with it).
+    HelperReader reader(downloadRequest(findFetchHelper(exe), ReleaseTableURL()));
     MainWindowServices services;
-    services.makeParser = backgroundParserFactory();
+    services.makeParser = [&reader] { return reader.read(); };
+    services.cancelRead = [&reader] { reader.cancel(); };
     services.onError = [&reporter](const std::exception& error) { reporter.report(error); };
     services.writeAutostart = [exe](bool autoRun) { updateAutostartEntry(autoRun, exe); };
     auto* window = new TfmMain(*Settings, std::move(services));
@@ -103,7 +107,7 @@ int run(int argc, char** argv) {
     // pop-up's title is its caption alone.
     reporter.setOwnerWindow(window);
 
-    // Every way of ending goes through the window's close, which waits for a running
+    // Every way of ending goes through the window's close, which first ends a running
     // refresh. One that comes before the event loop runs (during the first refresh) can't
     // end a loop that hasn't started, so it is remembered.
     bool quitAsked = false;

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <string>
 
+#include "app/tfm_popup.h"
 #include "releases/refresh.h"
 
 namespace varnel {
@@ -18,11 +19,17 @@ class PopUpNotifier : public UpdateNotifier {
   void setOwner(QWidget* owner) { owner_ = owner; }
   QWidget* owner() const { return owner_; }
 
+  // Throws Cancelled, once the pop-up is shown, when cancel() came during its fade.
   void showUpdate(const std::string& product, const std::string& date, const std::string& release,
                   const std::string& link) override;
+  // The program is quitting: the fading pop-up stops fading, and the refresh that shows it
+  // ends at this row.
+  void cancel();
 
  private:
   QPointer<QWidget> owner_;
+  QPointer<TfmPopUp> fading_;
+  bool cancelled_ = false;
 };
 
 }  // namespace varnel

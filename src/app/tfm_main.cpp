@@ -35,6 +35,7 @@
 #include "app/tfm_help.h"
 #include "app/url_opener.h"
 #include "infra/varnel_error.h"
+#include "parser/fetched_page.h"
 
 namespace varnel {
 
@@ -168,8 +169,17 @@ TfmMain::TfmMain(TSettings& settings, MainWindowServices services, QWidget* pare
   connect(captionBar, &CaptionBar::minimizeToTrayClicked, acHide, [this] { acHide->trigger(); });
 
   RefreshEnvironment environment;
-  environment.makeParser =
-      services_.makeParser ? services_.makeParser : [] { return std::make_unique<THTMLParser>(); };
+  environment.makeParser = [this]() -> std::unique_ptr<ReleasePage> {
+    if (!services_.makeParser) return std::make_unique<FetchedPage>();
+    // The tables are the user's while the page is read; the comparison that follows works
+    // on them as they are then, and locks them again.
+    setTablesLocked(false);
+    struct Relock {
+      TfmMain* window;
+      ~Relock() { window->setTablesLocked(true); }
+    } relock{this};
+    return services_.makeParser();
+  };
   environment.fileExists = stateFileExists;
   environment.notifier = &notifier_;
   environment.onError = [this](const std::exception& error) { reportError(error); };
@@ -431,10 +441,11 @@ void TfmMain::saveAfterUserChange(ReleaseTable& table) {
 }
 
 void TfmMain::acRefreshExecute() {
-  // A request from inside a running refresh (an event during a pop-up's fade) is only
-  // deferred; the outer call keeps the tables locked until the whole run has ended.
+  // A request from inside a running refresh (an event during a read or a pop-up's fade) is
+  // only deferred; the outer call locks the tables until the whole run has ended, but for
+  // the reads.
   const bool outermost = !refresher_->running();
-  setTablesLocked(true);
+  if (outermost) setTablesLocked(true);
   refresher_->request();
   if (outermost) setTablesLocked(false);
   // A close that came during the refresh is carried out now that it has ended.
@@ -480,6 +491,11 @@ void TfmMain::setTablesLocked(bool locked) {
   for (ReleaseTableModel* model : {TL77Model, TLReglamentModel, TL81Model}) {
     model->setLocked(locked);
   }
+}
+
+void TfmMain::cancelRefresh() {
+  if (services_.cancelRead) services_.cancelRead();
+  notifier_.cancel();
 }
 
 void TfmMain::del1Click() {
@@ -550,9 +566,11 @@ void TfmMain::showEvent(QShowEvent* event) {
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {
-  // The tables are being worked through; the close waits for the end of the refresh.
+  // The refresh ends first: a read is given up, a run of pop-ups stops at the current row,
+  // and the close is carried out as the refresh returns.
   if (refresher_->running()) {
     closeWanted_ = true;
+    cancelRefresh();
     event->ignore();
     return;
   }

@@ -7,7 +7,7 @@
 
 #include "app/popup_notifier.h"
 #include "infra/settings.h"
-#include "parser/html_parser.h"
+#include "parser/release_page.h"
 #include "releases/refresh.h"
 
 class QAction;
@@ -34,8 +34,11 @@ class SkinManager;
 
 // What the program hands the main window from outside; tests give their own.
 struct MainWindowServices {
-  // Empty: the parser downloads the built-in release page.
-  std::function<std::unique_ptr<THTMLParser>()> makeParser;
+  // Reads the release page (the program runs the helper); empty: nothing is read, every
+  // page is not loaded. May throw Cancelled once cancelRead was called.
+  std::function<std::unique_ptr<ReleasePage>()> makeParser;
+  // The program is quitting: a read that runs ends at once.
+  std::function<void()> cancelRead;
   // The handler of unexpected errors (an error that ended a refresh, a failed save).
   std::function<void(const std::exception&)> onError;
   // Writes or removes the autostart entry; may throw VarnelError.
@@ -160,6 +163,7 @@ class TfmMain : public QWidget {
   // A change of the user's goes to the table's state file under the save rule.
   void saveAfterUserChange(ReleaseTable& table);
   void keepReglamentHeight();
+  void cancelRefresh();
   void hideToTray();
 
   TSettings& settings_;

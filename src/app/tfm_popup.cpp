@@ -120,7 +120,7 @@ void TfmPopUp::ShowUpdate(const QString& product, const QString& date, const QSt
   for (int v = 1; v <= kFadeSteps; ++v) {
     setWindowOpacity(v / 255.0);
     QCoreApplication::processEvents();
-    if (self.isNull()) return;
+    if (self.isNull() || fadeStopped_) return;
     if (fadeStep() > 0) QThread::msleep(static_cast<unsigned long>(fadeStep()));
   }
 }

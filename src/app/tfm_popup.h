@@ -27,6 +27,8 @@ class TfmPopUp : public QWidget {
   // has ended. Events are processed between steps.
   void ShowUpdate(const QString& product, const QString& date, const QString& release,
                   const QString& link);
+  // Ends a running fade at its current step (the program is quitting).
+  void stopFading() { fadeStopped_ = true; }
 
   // The pause between two fade steps, 5 ms in the program. Tests set 0.
   static void setFadeStepMilliseconds(int milliseconds);
@@ -48,6 +50,9 @@ class TfmPopUp : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool fadeStopped_ = false;
 };
 
 }  // namespace varnel

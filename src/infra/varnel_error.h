@@ -31,4 +31,11 @@ class VarnelError : public std::runtime_error {
   std::string reason_;
 };
 
+// Thrown when the program is quitting in the middle of a refresh: the refresh ends where it
+// is, and nothing reports it.
+class Cancelled : public std::exception {
+ public:
+  const char* what() const noexcept override { return "cancelled"; }
+};
+
 }  // namespace varnel

@@ -11,6 +11,14 @@ namespace varnel {
 
 namespace {
 
+// Gumbo's defaults keep every parse error with a copy of the stack of open elements, which
+// a deeply nested page turns into gigabytes; no error is ever looked at.
+const GumboOptions kGumboOptions = [] {
+  GumboOptions options = kGumboDefaultOptions;
+  options.max_errors = 0;
+  return options;
+}();
+
 bool isElement(const GumboNode* node) {
   return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
 }
@@ -795,7 +803,7 @@ struct HtmlDocument::Impl {
 
   ~Impl() {
     if (output != nullptr) {
-      gumbo_destroy_output(&kGumboDefaultOptions, output);
+      gumbo_destroy_output(&kGumboOptions, output);
     }
   }
 };
@@ -808,7 +816,7 @@ std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string utf8) {
   std::shared_ptr<HtmlDocument> doc(new HtmlDocument());
   Impl& impl = *doc->impl_;
   impl.text = std::move(utf8);
-  impl.output = gumbo_parse_with_options(&kGumboDefaultOptions, impl.text.data(), impl.text.size());
+  impl.output = gumbo_parse_with_options(&kGumboOptions, impl.text.data(), impl.text.size());
   if (impl.output == nullptr || impl.output->document == nullptr) {
     return nullptr;
   }

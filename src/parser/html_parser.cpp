@@ -11,18 +11,27 @@ namespace varnel {
 
 THTMLParser::THTMLParser() : THTMLParser(ReleaseTableURL()) {}
 
-THTMLParser::THTMLParser(const std::string& url, DownloadLimits limits) : baseUrl_(url) {
-  download(url, limits);
+THTMLParser::THTMLParser(const std::string& url, DownloadLimits limits,
+                         const BeforeParse& beforeParse)
+    : baseUrl_(url) {
+  download(url, limits, beforeParse);
 }
 
 THTMLParser::THTMLParser(NoDownload) : baseUrl_(ReleaseTableURL()) {}
 
+THTMLParser::THTMLParser(NoDownload, std::string baseUrl) : baseUrl_(std::move(baseUrl)) {}
+
 THTMLParser::~THTMLParser() = default;
 
-void THTMLParser::download(const std::string& url, DownloadLimits limits) {
+void THTMLParser::download(const std::string& url, DownloadLimits limits,
+                           const BeforeParse& beforeParse) {
   FClient = std::make_unique<HttpClient>(limits);
   std::optional<std::string> body = FClient->get(url);
   if (!body) {
+    failure_ = FClient->failure();
+    return;
+  }
+  if (beforeParse && !beforeParse(failure_)) {
     return;
   }
   FLoaded = LoadDocument(std::move(*body));
@@ -37,10 +46,12 @@ bool THTMLParser::LoadDocument(std::string pageText) {
     // A page too big for the memory left: the parser stays not loaded.
     Fdoc.reset();
     FLoaded = false;
+    failure_ = "out of memory for the document";
     return false;
   }
   // A parser fed by its caller (NoDownload) is loaded by this call alone.
   FLoaded = Fdoc != nullptr;
+  failure_ = FLoaded ? "" : "the document could not be built";
   return FLoaded;
 }
 

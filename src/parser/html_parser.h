@@ -1,25 +1,35 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "parser/http_client.h"
-#include "parser/table_sink.h"
+#include "parser/release_page.h"
 
 namespace varnel {
 
 class HtmlDocument;
 
-// One download of the release page held as an HTML document, with the three readers.
-class THTMLParser {
+// One download of the release page held as an HTML document, with the three readers. It
+// runs in the helper process (and in tests, benchmarks and fuzzers); the program holds the
+// helper's answer instead.
+class THTMLParser : public ReleasePage {
  public:
+  // Runs between the end of the transfer and the parse; false leaves the parser not loaded,
+  // with the reason it gives. The helper confines itself there.
+  using BeforeParse = std::function<bool(std::string& failure)>;
+
   // Downloads ReleaseTableURL() and builds the document; never throws.
   THTMLParser();
-  // The same against another address and with other limits (tests, the dump tool).
-  explicit THTMLParser(const std::string& url, DownloadLimits limits = {});
-  // No download: the caller feeds LoadDocument itself (the dump tool reading a file).
+  // The same against another address and with other limits (tests, the helper).
+  explicit THTMLParser(const std::string& url, DownloadLimits limits = {},
+                       const BeforeParse& beforeParse = {});
+  // No download: the caller feeds LoadDocument itself (a page read from a file). Relative
+  // links resolve against baseUrl, by default ReleaseTableURL().
   struct NoDownload {};
   explicit THTMLParser(NoDownload);
+  THTMLParser(NoDownload, std::string baseUrl);
   ~THTMLParser();
   THTMLParser(const THTMLParser&) = delete;
   THTMLParser& operator=(const THTMLParser&) = delete;
@@ -27,16 +37,18 @@ class THTMLParser {
   // Stores the bytes, decodes them as Windows-1251 and builds Fdoc. True on success.
   bool LoadDocument(std::string pageText);
 
-  void ReadTable77(TableSink& list) const;
-  void ReadTable81(TableSink& list) const;
-  void ReadReglamentTable(TableSink& list) const;
+  void ReadTable77(TableSink& list) const override;
+  void ReadTable81(TableSink& list) const override;
+  void ReadReglamentTable(TableSink& list) const override;
 
-  bool loaded() const noexcept { return FLoaded; }
+  bool loaded() const noexcept override { return FLoaded; }
+  // Why the parser is not loaded: the client's error, the HTTP status, ...
+  const std::string& failure() const noexcept { return failure_; }
   const std::string& pageText() const noexcept { return FPageText; }
   const std::shared_ptr<HtmlDocument>& document() const noexcept { return Fdoc; }
 
  private:
-  void download(const std::string& url, DownloadLimits limits);
+  void download(const std::string& url, DownloadLimits limits, const BeforeParse& beforeParse);
 
   std::string FPageText;
   bool FLoaded = false;
@@ -44,6 +56,7 @@ class THTMLParser {
   std::shared_ptr<HtmlDocument> Fdoc;
   // Relative links are resolved against the address the page came from.
   std::string baseUrl_;
+  std::string failure_;
 };
 
 }  // namespace varnel

@@ -2,10 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <cstdio>
 #include <exception>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <utility>
 
 namespace varnel {
@@ -42,11 +44,22 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* use
   return bytes;
 }
 
+// Keeps the reason when there is memory for it; the failure stands without one too.
+void noteFailure(std::string& failure, std::string_view what,
+                 std::string_view detail = {}) noexcept {
+  try {
+    failure.assign(what).append(detail);
+  } catch (const std::exception&) {
+    failure.clear();
+  }
+}
+
 }  // namespace
 
 struct HttpClient::Impl {
   DownloadLimits limits;
   CURL* handle = nullptr;
+  std::string failure;
 };
 
 HttpClient::HttpClient(DownloadLimits limits) : impl_(std::make_unique<Impl>()) {
@@ -64,7 +77,10 @@ HttpClient::~HttpClient() {
 
 std::optional<std::string> HttpClient::get(const std::string& url) noexcept {
   CURL* curl = impl_->handle;
+  std::string& failure = impl_->failure;
+  failure.clear();
   if (curl == nullptr) {
+    noteFailure(failure, "libcurl could not be initialised");
     return std::nullopt;
   }
   const DownloadLimits& limits = impl_->limits;
@@ -99,15 +115,25 @@ std::optional<std::string> HttpClient::get(const std::string& url) noexcept {
       curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, maxFileSize) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeBody) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
-  if (!set || curl_easy_perform(curl) != CURLE_OK) {
+  if (!set) {
+    noteFailure(failure, "libcurl refused an option");
+    return std::nullopt;
+  }
+  if (const CURLcode code = curl_easy_perform(curl); code != CURLE_OK) {
+    noteFailure(failure, curl_easy_strerror(code));
     return std::nullopt;
   }
   long status = 0;
   if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 200 ||
       status > 299) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%ld", status);
+    noteFailure(failure, "HTTP status ", digits);
     return std::nullopt;
   }
   return std::optional<std::string>(std::move(transfer.body));
 }
+
+const std::string& HttpClient::failure() const noexcept { return impl_->failure; }
 
 }  // namespace varnel

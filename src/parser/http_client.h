@@ -27,6 +27,8 @@ class HttpClient {
 
   // The response body, or nothing on any failure. Never throws.
   std::optional<std::string> get(const std::string& url) noexcept;
+  // Why the last get gave nothing: libcurl's error text or the HTTP status.
+  const std::string& failure() const noexcept;
 
  private:
   struct Impl;

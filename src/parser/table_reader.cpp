@@ -12,9 +12,6 @@ namespace varnel {
 
 namespace {
 
-// The only line the readers ever log.
-constexpr std::string_view kNoTableCollection = "Fail retriewe Fdoc.all.tags(\"table\") at line 46";
-
 // The value of a link cell whose first child element is not an anchor.
 constexpr std::string_view kNoLink = " ";
 

@@ -231,7 +231,7 @@ void runRefresh(ReleaseTables& tables, const RefreshEnvironment& environment) {
     throw VarnelError("refresh", "the refresh environment is incomplete");
   }
   auto makeParser = [&environment] {
-    std::unique_ptr<THTMLParser> parser = environment.makeParser();
+    std::unique_ptr<ReleasePage> parser = environment.makeParser();
     if (!parser) {
       throw VarnelError("refresh", "no parser was made");
     }
@@ -244,13 +244,13 @@ void runRefresh(ReleaseTables& tables, const RefreshEnvironment& environment) {
 
   if (!exists(kTL77StateFile)) {
     // No saved state yet: the visible tables are filled straight from the page.
-    const std::unique_ptr<THTMLParser> first = makeParser();
+    const std::unique_ptr<ReleasePage> first = makeParser();
     first->ReadTable77(tables.TL77);
     first->ReadReglamentTable(tables.TLReglament);
     first->ReadTable81(tables.TL81);
   }
 
-  const std::unique_ptr<THTMLParser> parser = makeParser();
+  const std::unique_ptr<ReleasePage> parser = makeParser();
 
   parser->ReadTable77(tables.tl77TEMP);
   if (exists(kTL77StateFile)) {
@@ -295,6 +295,8 @@ void Refresher::request() {
     pending_ = false;
     try {
       runRefresh(tables_, environment_);
+    } catch (const Cancelled&) {
+      return;
     } catch (const std::exception& error) {
       // The handler runs while the Refresher still counts as busy: whatever it shows may
       // process events, and a request arriving then is deferred to the next pass of this

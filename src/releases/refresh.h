@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "infra/varnel_error.h"
-#include "parser/html_parser.h"
+#include "parser/release_page.h"
 #include "releases/release_table.h"
 
 namespace varnel {
@@ -36,8 +36,9 @@ using FileExists = std::function<bool(const std::string& fileName)>;
 
 // What a refresh needs from the world around it.
 struct RefreshEnvironment {
-  // Constructs a parser, which downloads the page.
-  std::function<std::unique_ptr<THTMLParser>()> makeParser;
+  // Constructs a parser, which reads the page. It may throw Cancelled: the program is
+  // quitting, and the refresh ends there.
+  std::function<std::unique_ptr<ReleasePage>()> makeParser;
   // Whether a file of that name exists in the current directory.
   FileExists fileExists;
   UpdateNotifier* notifier = nullptr;
@@ -92,7 +93,8 @@ class Refresher {
   // An error (std::exception) that ends a refresh goes to environment.onError, called while
   // the Refresher still counts as running: a request made while the handler shows something
   // is deferred and runs right after it returns. Without a handler the error propagates.
-  // However request() is left, the Refresher is idle afterwards.
+  // A Cancelled (the program is quitting) ends the refresh there, unreported, and no deferred
+  // one follows. However request() is left, the Refresher is idle afterwards.
   void request();
   bool running() const noexcept { return running_; }
 

@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/blocking_download.h"
 #include "app/error_reporter.h"
 #include "app/signal_bridge.h"
 #include "app/single_instance.h"
@@ -147,54 +146,6 @@ TEST(SignalBridge, TerminationSignalsCloseTheWindowThroughTheEventLoop) {
   struct sigaction now {};
   ::sigaction(SIGTERM, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_DFL);
-}
-
-const std::string kPage =
-    "<html><body><table><tr><td>\xcf\xf0\xee\xe1\xe0</td></tr></table></body></html>";
-
-TEST(BackgroundDownload, TheParserIsBuiltOnAWorkerWhileTheGuiThreadRuns) {
-  test::TestHttpServer server;
-  server.setHandler([&](const httplib::Request&, httplib::Response& response) {
-    server.waitForStop(400ms);
-    response.set_content(kPage, "text/html");
-  });
-  int ticks = 0;
-  QTimer timer;
-  timer.setInterval(10);
-  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-  timer.start();
-
-  std::thread::id builtOn;
-  const std::unique_ptr<THTMLParser> parser = makeParserInBackground([&] {
-    builtOn = std::this_thread::get_id();
-    return std::make_unique<THTMLParser>(server.url("/table_renew/index.php"));
-  });
-
-  ASSERT_NE(parser, nullptr);
-  EXPECT_TRUE(parser->loaded());
-  EXPECT_EQ(parser->pageText(), kPage);
-  EXPECT_NE(builtOn, std::this_thread::get_id());
-  EXPECT_GT(ticks, 5) << "the GUI thread's timers stood still during the download";
-  EXPECT_EQ(server.requestCount(), 1u);
-}
-
-TEST(BackgroundDownload, AFactoryMakesOneParserPerCallAndPassesErrorsOn) {
-  test::TestHttpServer server;
-  server.setResponse(200, kPage);
-  const ParserFactory factory = backgroundParserFactory(
-      [&] { return std::make_unique<THTMLParser>(server.url("/table_renew/index.php")); });
-  EXPECT_TRUE(factory()->loaded());
-  EXPECT_TRUE(factory()->loaded());
-  EXPECT_EQ(server.requestCount(), 2u);
-
-  // A failed download is a parser that is not loaded, not an error.
-  const std::unique_ptr<THTMLParser> offline = makeParserInBackground(
-      [] { return std::make_unique<THTMLParser>(test::closedPortUrl("/table_renew/index.php")); });
-  EXPECT_FALSE(offline->loaded());
-
-  EXPECT_THROW(
-      makeParserInBackground([]() -> std::unique_ptr<THTMLParser> { throw std::bad_alloc(); }),
-      std::bad_alloc);
 }
 
 int visibleMessageBoxes() {

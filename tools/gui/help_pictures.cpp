@@ -154,7 +154,7 @@ int run(const QString& directory) {
   QDir::setCurrent(scratch.path());
   TSettings settings(QDir(scratch.path()).filePath("varnel.ini").toStdString());
   MainWindowServices services;
-  services.makeParser = [] { return std::make_unique<THTMLParser>(THTMLParser::NoDownload{}); };
+  // No makeParser: every page is not loaded.
   services.onError = [](const std::exception& error) {
     std::fprintf(stderr, "varnel-help-pictures: %s\n", error.what());
   };

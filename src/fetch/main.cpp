@@ -1,0 +1,151 @@
+// varnel-fetch: one read of the release page, in a process of its own.
+//   varnel-fetch URL            downloads the page at URL
+//   varnel-fetch --stdin URL    reads the page from stdin; URL only resolves its links
+// Writes one answer on stdout (the program's format) and exits: 0 once the answer is out.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fetch/sandbox.h"
+#include "infra/diagnostic_log.h"
+#include "parser/html_document.h"
+#include "parser/html_parser.h"
+#include "parser/page_answer.h"
+#include "parser/page_fetch.h"
+
+namespace varnel {
+namespace {
+
+constexpr int kExitAnswered = 0;
+constexpr int kExitNoAnswer = 1;
+constexpr int kExitUsage = 2;
+
+// Takes the rows a reader gives, every column of its table, absent cells kept apart.
+class RowRecorder : public TableSink {
+ public:
+  RowRecorder(std::vector<PageAnswer::Row>& rows, std::size_t columns)
+      : rows_(rows), columns_(columns) {}
+  void clearRows() override { rows_.clear(); }
+  std::size_t addRow() override {
+    rows_.emplace_back(columns_);
+    return rows_.size() - 1;
+  }
+  void setText(std::size_t row, std::size_t column, std::string text) override {
+    rows_.at(row).at(column) = std::move(text);
+  }
+
+ private:
+  std::vector<PageAnswer::Row>& rows_;
+  std::size_t columns_;
+};
+
+PageAnswer answerOf(const THTMLParser& parser) {
+  PageAnswer answer;
+  answer.loaded = parser.loaded();
+  if (!answer.loaded) {
+    answer.failure = parser.failure();
+    return answer;
+  }
+  answer.noTables = parser.document()->tables().empty();
+  auto record = [&answer](PageTable table) {
+    const auto index = static_cast<std::size_t>(table);
+    return RowRecorder(answer.tables[index], kPageTableColumns[index]);
+  };
+  RowRecorder tl77 = record(PageTable::Table77);
+  RowRecorder reglament = record(PageTable::Reglament);
+  RowRecorder tl81 = record(PageTable::Table81);
+  parser.ReadTable77(tl77);
+  parser.ReadReglamentTable(reglament);
+  parser.ReadTable81(tl81);
+  if (answer.noTables) {
+    // The program writes the readers' log line itself; a row list is not part of the answer.
+    for (auto& rows : answer.tables) rows.clear();
+  }
+  return answer;
+}
+
+bool confine(std::string& failure) {
+  if (confineToOpenDescriptors(failure)) return true;
+  failure = "the sandbox could not be entered: " + failure;
+  return false;
+}
+
+// The page from stdin, at most the page cap.
+PageAnswer readStdin(const std::string& baseUrl) {
+  PageAnswer answer;
+  std::string page;
+  char chunk[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      answer.failure = "stdin can't be read";
+      return answer;
+    }
+    if (page.size() + static_cast<std::size_t>(got) > kHelperMaxPageBytes) {
+      answer.failure = "a page over " + std::to_string(kHelperMaxPageBytes) + " bytes";
+      return answer;
+    }
+    page.append(chunk, static_cast<std::size_t>(got));
+  }
+  if (!confine(answer.failure)) return answer;
+  THTMLParser parser(THTMLParser::NoDownload{}, baseUrl);
+  parser.LoadDocument(std::move(page));
+  return answerOf(parser);
+}
+
+PageAnswer download(const std::string& url) {
+  DownloadLimits limits;
+  limits.maxBodyBytes = kHelperMaxPageBytes;
+  THTMLParser parser(url, limits, confine);
+  return answerOf(parser);
+}
+
+bool writeAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+int run(int argc, char** argv) {
+  const bool fromStdin = argc == 3 && std::string_view(argv[1]) == kFetchStdinOption;
+  if (argc != 2 && !fromStdin) {
+    std::fprintf(stderr, "usage: varnel-fetch URL | varnel-fetch --stdin URL\n");
+    return kExitUsage;
+  }
+  // The program writes the log lines; the helper, once confined, could not open the file.
+  LogLevel = 0;
+  PageAnswer answer;
+  if (const std::string failure = enterHelperSandbox(); !failure.empty()) {
+    answer.failure = "the sandbox could not be entered: " + failure;
+  } else {
+    try {
+      answer = fromStdin ? readStdin(argv[2]) : download(argv[1]);
+    } catch (const std::bad_alloc&) {
+      answer = PageAnswer{};
+      answer.failure = "out of memory";
+    }
+  }
+  return writeAll(encodePageAnswer(answer)) ? kExitAnswered : kExitNoAnswer;
+}
+
+}  // namespace
+}  // namespace varnel
+
+int main(int argc, char** argv) {
+  // _exit: nothing is left to flush, and no exit handler may run under the filter (a leak
+  // checker's would need calls it no longer has).
+  ::_exit(varnel::run(argc, argv));
+}

@@ -1,0 +1,91 @@
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <seccomp.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "fetch/sandbox.h"
+
+namespace varnel {
+
+namespace {
+
+std::string errnoText(const char* what, int error) {
+  return std::string(what) + ": " + std::error_code(error, std::generic_category()).message();
+}
+
+bool setLimit(int resource, rlim_t value) {
+  const rlimit limit{value, value};
+  return ::setrlimit(resource, &limit) == 0;
+}
+
+// ASan reserves terabytes of address space for its shadow memory: its builds go without the
+// address-space cap, the other bounds hold.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCapAddressSpace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kCapAddressSpace = false;
+#else
+constexpr bool kCapAddressSpace = true;
+#endif
+#else
+constexpr bool kCapAddressSpace = true;
+#endif
+
+}  // namespace
+
+std::string enterHelperSandbox() {
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+    return errnoText("PR_SET_NO_NEW_PRIVS", errno);
+  }
+  if (::syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, 0) != 0) {
+    return errnoText("close_range", errno);
+  }
+  if (!setLimit(RLIMIT_CPU, static_cast<rlim_t>(kHelperCpuSeconds))) {
+    return errnoText("RLIMIT_CPU", errno);
+  }
+  if (kCapAddressSpace && !setLimit(RLIMIT_AS, kHelperAddressSpaceBytes)) {
+    return errnoText("RLIMIT_AS", errno);
+  }
+  return {};
+}
+
+bool confineToOpenDescriptors(std::string& failure) {
+  scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
+  if (filter == nullptr) {
+    failure = "seccomp_init failed";
+    return false;
+  }
+  const int allowed[] = {
+      SCMP_SYS(read), SCMP_SYS(readv),      SCMP_SYS(write),        SCMP_SYS(writev),
+      SCMP_SYS(brk),  SCMP_SYS(munmap),     SCMP_SYS(mremap),       SCMP_SYS(madvise),
+      SCMP_SYS(exit), SCMP_SYS(exit_group), SCMP_SYS(rt_sigreturn),
+  };
+  int result = 0;
+  for (const int call : allowed) {
+    if (result == 0) result = seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0);
+  }
+  // Memory, but never executable: a hostile page gets no place to put code.
+  for (const int call : {SCMP_SYS(mmap), SCMP_SYS(mprotect)}) {
+    if (result == 0) {
+      result = seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1,
+                                SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+    }
+  }
+  if (result == 0) result = seccomp_load(filter);
+  seccomp_release(filter);
+  if (result != 0) {
+    failure = errnoText("seccomp", -result);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace varnel

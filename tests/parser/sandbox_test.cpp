@@ -1,0 +1,63 @@
+// The helper's seccomp filter, installed in a forked child of the test.
+#include "fetch/sandbox.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace varnel {
+namespace {
+
+// Each check is one letter on the pipe: 'y' when the call did what the filter means.
+std::string runConfined() {
+  int ends[2];
+  if (::pipe(ends) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ends[0]);
+    std::string failure;
+    if (!confineToOpenDescriptors(failure)) ::_exit(2);
+    auto report = [&](bool ok) { (void)!::write(ends[1], ok ? "y" : "n", 1); };
+    auto refused = [](long result) { return result == -1 && errno == EPERM; };
+    report(refused(::open("/etc/hostname", O_RDONLY)));
+    report(refused(::socket(AF_INET, SOCK_STREAM, 0)));
+    char* const argv[] = {const_cast<char*>("/bin/true"), nullptr};
+    report(refused(::execv("/bin/true", argv)));
+    report(refused(::dup(ends[1])));
+    // Memory, but nothing executable.
+    void* data =
+        ::mmap(nullptr, 1 << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    report(data != MAP_FAILED);
+    report(data != MAP_FAILED && refused(::mprotect(data, 4096, PROT_READ | PROT_EXEC)));
+    void* code = ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    report(code == MAP_FAILED && errno == EPERM);
+    report(std::malloc(64 << 20) != nullptr);
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  std::string results;
+  char c;
+  while (::read(ends[0], &c, 1) == 1) results += c;
+  ::close(ends[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return results + " (child ended with status " + std::to_string(status) + ")";
+  }
+  return results;
+}
+
+TEST(HelperSandbox, AfterTheFilterNoFileSocketOrProgramOnlyMemoryAndOpenDescriptors) {
+  // open, socket, execve, dup refused; mmap works; no executable memory; malloc works.
+  EXPECT_EQ(runConfined(), "yyyyyyyy");
+}
+
+}  // namespace
+}  // namespace varnel
