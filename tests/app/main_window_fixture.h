@@ -12,14 +12,17 @@
 #include "app/tfm_main.h"
 #include "app/url_opener.h"
 #include "infra/settings.h"
+#include "infra/varnel_error.h"
 #include "parser/html_parser.h"
 #include "releases/popup_placement.h"
 #include "support/temp_dir.h"
 
 namespace varnel::test {
 
-// A main window in a fresh current directory whose parsers download nothing: every
-// refresh is counted by its parser constructions, and what would be opened is recorded.
+// A main window in a fresh current directory whose parsers download nothing (or read the
+// page bytes a test gives): every refresh is counted by its parser constructions, a quit
+// during a read ends the read as the program's reader does, and what would be opened is
+// recorded.
 class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest() : cwd_(dir.path()), settings(dir.file("varnel.ini")) {
@@ -38,8 +41,12 @@ class MainWindowTest : public ::testing::Test {
     s.makeParser = [this] {
       ++parsersMade;
       if (duringParse) duringParse();
-      return std::make_unique<THTMLParser>(THTMLParser::NoDownload{});
+      if (readCancelled) throw Cancelled();
+      auto parser = std::make_unique<THTMLParser>(THTMLParser::NoDownload{});
+      if (!page.empty()) parser->LoadDocument(page);
+      return parser;
     };
+    s.cancelRead = [this] { readCancelled = true; };
     s.onError = [this](const std::exception& error) { errors.push_back(error.what()); };
     s.writeAutostart = [this](bool autoRun) { autostartWrites.push_back(autoRun); };
     return s;
@@ -65,6 +72,8 @@ class MainWindowTest : public ::testing::Test {
   std::unique_ptr<TfmMain> window;
   int parsersMade = 0;
   std::function<void()> duringParse;
+  std::string page;  // what the parsers read; empty: they are not loaded
+  bool readCancelled = false;
   std::vector<std::string> errors;
   std::vector<bool> autostartWrites;
   std::vector<QUrl> opened;

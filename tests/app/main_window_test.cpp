@@ -490,18 +490,13 @@ TEST_F(MainWindowTest, AFailedShutdownStepIsReportedAndTheNextStillRuns) {
   EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("TL81.tls")));
 }
 
-TEST_F(MainWindowTest, ACloseDuringARefreshWaitsForItsEnd) {
+TEST_F(MainWindowTest, ACloseDuringAReadEndsTheRefreshThereAndThenTheProgram) {
   TfmMain& w = makeWindow();
   w.show();
-  bool visibleAfterClose = false;
-  duringParse = [&] {
-    if (parsersMade != 1) return;
-    w.close();
-    visibleAfterClose = w.isVisible();
-  };
+  duringParse = [&] { w.close(); };
   w.acRefresh->trigger();
-  EXPECT_TRUE(visibleAfterClose);
-  EXPECT_EQ(parsersMade, 2);  // the refresh ran to its end
+  EXPECT_EQ(parsersMade, 1) << "no second read after the quit";
+  EXPECT_TRUE(errors.empty());
   EXPECT_FALSE(w.isVisible());
 }
 
@@ -523,40 +518,112 @@ TEST_F(MainWindowTest, ClosingAndExitEndTheEventLoop) {
   EXPECT_FALSE(w.isVisible());
 }
 
-TEST_F(MainWindowTest, DuringARefreshTicksAreTakenButNoQuarterYearEditOrDeletion) {
+// Page bytes with the 7.7 table at table position 5, under its two heading rows.
+std::string pageWith77(const std::vector<std::pair<const char*, const char*>>& nameAndDate) {
+  std::string html;
+  for (int i = 0; i < 5; ++i) html += "<table><tr><td>-</td></tr></table>";
+  html += "<table><tr><th>1</th></tr><tr><th>2</th></tr>";
+  for (const auto& [name, date] : nameAndDate) {
+    html +=
+        std::string("<tr><td>") + date + "</td><td>" + name + "</td><td>7.70.2</td><td>-</td></tr>";
+  }
+  return html + "</table>";
+}
+
+// Calls `action` as each pop-up is shown, with the count of pop-ups shown so far.
+class PopUpShows : public QObject {
+ public:
+  explicit PopUpShows(std::function<void(int)> action) : action_(std::move(action)) {
+    qApp->installEventFilter(this);
+  }
+  ~PopUpShows() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->objectName() == "fmPopUp") action_(++shown_);
+    return false;
+  }
+
+ private:
+  std::function<void(int)> action_;
+  int shown_ = 0;
+};
+
+TEST_F(MainWindowTest, DuringAReadTheTablesAreTheUsersAndDuringTheComparisonOnlyTicksAreTaken) {
+  ReleaseTable saved(TableLayout::Platform);
+  addRow(saved, "a", "1");
+  addRow(saved, "b", "1");
+  saved.setCell(0, 3, "True");
+  saved.SaveState(dir.file("TL77.tls"));
+  page = pageWith77({{"a", "2"}, {"b", "1"}});
   TfmMain& w = makeWindow();
   addRow(w.tables().TL77, "a", "1");
-  addRow(w.tables().TL77, "b", "2");
+  addRow(w.tables().TL77, "b", "1");
   const std::size_t r = w.tables().TLReglament.appendRow();
   w.tables().TLReglament.setCell(r, 3, "1 кв. 2024");
   w.show();
-  w.TL77->setCurrentIndex(w.TL77Model->index(0, 0));
+  w.TL77->setCurrentIndex(w.TL77Model->index(1, 0));
 
-  bool ticked = false;
-  bool edited = true;
-  // The parser is made inside the refresh, as a click during a pop-up's fade would come. The
-  // comparison reads the watch flag afresh at every test; it matches rows by position and by
-  // quarter/year, which must hold still.
+  bool tickedDuringRead = false;
+  bool editedDuringRead = false;
   duringParse = [&] {
-    EXPECT_TRUE(w.TL77Model->flags(w.TL77Model->index(0, 3)) & Qt::ItemIsUserCheckable);
-    ticked = w.TL77Model->setData(w.TL77Model->index(0, 3), Qt::Checked, Qt::CheckStateRole);
-    edited = w.TLReglamentModel->setData(w.TLReglamentModel->index(0, 3), "2 кв. 2024");
+    tickedDuringRead =
+        w.TL77Model->setData(w.TL77Model->index(1, 3), Qt::Checked, Qt::CheckStateRole);
+    editedDuringRead = w.TLReglamentModel->setData(w.TLReglamentModel->index(0, 3), "2 кв. 2024");
+    // The refresh works through the rows by position after the read: no deletion.
     w.del1->trigger();
   };
+  // The comparison reads the watch flag afresh at every test; it matches rows by position and
+  // by quarter/year, which must hold still.
+  bool tickedDuringFade = false;
+  bool editedDuringFade = true;
+  PopUpShows onShow([&](int) {
+    tickedDuringFade =
+        w.TL77Model->setData(w.TL77Model->index(1, 3), Qt::Checked, Qt::CheckStateRole);
+    editedDuringFade = w.TLReglamentModel->setData(w.TLReglamentModel->index(0, 3), "3 кв. 2024");
+    w.del1->trigger();
+  });
   w.acRefresh->trigger();
-  EXPECT_TRUE(ticked);
-  EXPECT_FALSE(edited);
+
+  EXPECT_TRUE(tickedDuringRead);
+  EXPECT_TRUE(editedDuringRead);
+  EXPECT_TRUE(tickedDuringFade);
+  EXPECT_FALSE(editedDuringFade);
   EXPECT_EQ(w.tables().TL77.rowCount(), 2u);
-  EXPECT_EQ(w.tables().TL77.getCell(0, 3), Cell("True"));
-  EXPECT_EQ(w.tables().TLReglament.getCell(0, 3), Cell("1 кв. 2024"));
+  EXPECT_EQ(w.tables().TL77.getCell(0, 2), Cell("2")) << "the change was found";
+  EXPECT_EQ(w.tables().TL77.getCell(1, 3), Cell("True"));
+  EXPECT_EQ(w.tables().TLReglament.getCell(0, 3), Cell("2 кв. 2024"));
+  EXPECT_TRUE(errors.empty());
 
   // Afterwards they are the user's again.
   duringParse = nullptr;
-  EXPECT_TRUE(w.TLReglamentModel->setData(w.TLReglamentModel->index(0, 3), "2 кв. 2024"));
-  // The tick was saved at once, so the refresh loaded the table again from that file.
-  w.TL77->setCurrentIndex(w.TL77Model->index(0, 0));
+  EXPECT_TRUE(w.TLReglamentModel->setData(w.TLReglamentModel->index(0, 3), "3 кв. 2024"));
+  w.TL77->setCurrentIndex(w.TL77Model->index(1, 0));
   w.del1->trigger();
   EXPECT_EQ(w.tables().TL77.rowCount(), 1u);
+}
+
+TEST_F(MainWindowTest, AQuitDuringThePopUpsEndsTheRefreshAtThatRowAndTheAnnouncedOnesAreSaved) {
+  ReleaseTable saved(TableLayout::Platform);
+  for (const char* name : {"a", "b", "c"}) addRow(saved, name, "1");
+  for (std::size_t r = 0; r < 3; ++r) saved.setCell(r, 3, "True");
+  saved.SaveState(dir.file("TL77.tls"));
+  page = pageWith77({{"a", "2"}, {"b", "2"}, {"c", "2"}});
+  TfmMain& w = makeWindow();
+  w.show();
+  PopUpShows onShow([&](int shown) {
+    if (shown == 2) w.close();
+  });
+
+  w.acRefresh->trigger();
+  EXPECT_TRUE(errors.empty()) << "a quit is no error";
+  EXPECT_FALSE(w.isVisible());
+  w.BeforeDestruction();
+
+  ReleaseTable reloaded(TableLayout::Platform);
+  reloaded.LoadState(dir.file("TL77.tls"));
+  ASSERT_EQ(reloaded.rowCount(), 3u);
+  EXPECT_EQ(reloaded.getCell(0, 2), Cell("2"));
+  EXPECT_EQ(reloaded.getCell(1, 2), Cell("2")) << "the row whose pop-up was fading";
+  EXPECT_EQ(reloaded.getCell(2, 2), Cell("1")) << "announced at the next start";
 }
 
 }  // namespace
