@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The real program, copied alone into a fresh folder, run under Xvfb with a tray host and a
+# The real program, copied with its helper into a fresh folder, run under Xvfb with a tray host and a
 # release page on 127.0.0.1: first start, orderly end by SIGTERM, a second start that only
 # wakes the first, an announced change, and a start into the tray.
 #   run_e2e.sh VARNEL DEMO_DIR WORK_DIR
@@ -39,6 +39,7 @@ rm -rf "$work"
 mkdir -p "$work/app" "$work/elsewhere"
 app="$work/app"
 cp "$exe" "$app/varnel"
+cp "$(dirname "$exe")/varnel-fetch" "$app/varnel-fetch"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -82,6 +83,9 @@ check "the first start writes the three state files" wait_for 30 state_files_wri
 check "the main window is shown" wait_for 30 main_window_shown
 check "the 7.7 table holds the page's 32 products" test "$(state_tool rows "$app/TL77.tls")" -eq 32
 check "nothing lands in the folder it was started from" test -z "$(ls -A "$work/elsewhere")"
+# The page is read by the helper: the resident program maps no network, TLS or HTML library.
+page_libraries() { grep -E 'lib(curl|ssl|crypto|gnutls|nghttp2|ssh2?|ldap|gssapi|krb5|gumbo|seccomp)[.-]' "/proc/$varnel_pid/maps" || true; }
+check "the program maps neither libcurl, its TLS libraries nor gumbo" test -z "$(page_libraries)"
 check "nothing lands in the XDG folders" test ! -e "$XDG_STATE_HOME" -a ! -e "$XDG_CONFIG_HOME/varnel"
 import -window root "$work/first-start.png"
 
@@ -144,29 +148,39 @@ icon_gone() { [ "$(tray_descendants)" -eq "$tray_before" ]; }
 check "the icon leaves the tray with the program" wait_for 10 icon_gone
 check "the setting survives" grep -q '^StartMinimized=1' "$app/varnel.ini"
 
-# 6. SIGTERM while the first refresh still waits for the page: once the download is over the
-#    program ends in order, without ever showing its window.
+# 6. SIGTERM while the first refresh waits for a page the server holds back for a minute: the
+#    helper is killed and the program ends in order at once, without ever showing its window.
 sed -i 's/^StartMinimized=1/StartMinimized=0/' "$app/varnel.ini"
-python3 "$demo/serve.py" "$work/page.html" --delay 3 --port-file "$work/slow-port" \
+states_before="$(cat "$app"/*.tls | md5sum)"
+state_files_kept() { [ "$(cat "$app"/*.tls | md5sum)" = "$states_before" ]; }
+python3 "$demo/serve.py" "$work/page.html" --delay 60 --port-file "$work/slow-port" \
   >/dev/null 2>"$work/slow-server.log" &
 session_pids+=($!)
 wait_for 20 test -s "$work/slow-port" || fail "the slow page server did not start"
 VARNEL_RELEASE_URL="http://127.0.0.1:$(cat "$work/slow-port")/table_renew/index.php" start_varnel
 request_held() { grep -q 'holding' "$work/slow-server.log"; }
 check "the first refresh is waiting for the page" wait_for 20 request_held
+helper_running() { pgrep -f -P "$varnel_pid" varnel-fetch >/dev/null; }
+check "the page is read by the helper" helper_running
+t0=$(date +%s%3N)
 kill -TERM "$varnel_pid"
 window_seen=0
 deadline=$((SECONDS + 30))
 while kill -0 "$varnel_pid" 2>/dev/null && ((SECONDS < deadline)); do
   main_window_shown && window_seen=1
-  sleep 0.1
+  sleep 0.02
 done
+t1=$(date +%s%3N)
 kill -0 "$varnel_pid" 2>/dev/null && fail "still running 30 s after SIGTERM"
 status=0
 wait "$varnel_pid" || status=$?
+echo "SIGTERM during the held read: ended after $((t1 - t0)) ms"
+check "it ends before the server answers" test $((t1 - t0)) -lt 30000
 check "it ends with status 0" test "$status" -eq 0
 check "its window never appeared" test "$window_seen" -eq 0
 check "its settings were written" grep -q '^StartMinimized=0' "$app/varnel.ini"
+check "the state files are kept as they were" state_files_kept
+check "no helper is left" test -z "$(pgrep -f "$app/varnel-fetch" || true)"
 
 # 7. Stored files that are no regular files block nothing: a FIFO as the settings file and as
 #    "TL77.tls". The settings file and the autostart entry stay as they are.
