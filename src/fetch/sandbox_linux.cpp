@@ -25,18 +25,14 @@ bool setLimit(int resource, rlim_t value) {
   return ::setrlimit(resource, &limit) == 0;
 }
 
-// ASan reserves terabytes of address space for its shadow memory: its builds go without the
-// address-space cap, the other bounds hold.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kCapAddressSpace = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kCapAddressSpace = false;
+#ifdef VARNEL_SANITIZED
+// ASan reserves terabytes of address space for its shadow memory: sanitizer builds go
+// without the address-space cap. Their runtimes need a few more calls under the filter: UBSan
+// checks that memory is readable by writing it into a pipe of its own (made and closed), ASan's
+// allocator asks for its thread's id and waits on its own locks.
+constexpr bool kSanitized = true;
 #else
-constexpr bool kCapAddressSpace = true;
-#endif
-#else
-constexpr bool kCapAddressSpace = true;
+constexpr bool kSanitized = false;
 #endif
 
 }  // namespace
@@ -51,7 +47,7 @@ std::string enterHelperSandbox() {
   if (!setLimit(RLIMIT_CPU, static_cast<rlim_t>(kHelperCpuSeconds))) {
     return errnoText("RLIMIT_CPU", errno);
   }
-  if (kCapAddressSpace && !setLimit(RLIMIT_AS, kHelperAddressSpaceBytes)) {
+  if (!kSanitized && !setLimit(RLIMIT_AS, kHelperAddressSpaceBytes)) {
     return errnoText("RLIMIT_AS", errno);
   }
   return {};
@@ -63,14 +59,22 @@ bool confineToOpenDescriptors(std::string& failure) {
     failure = "seccomp_init failed";
     return false;
   }
+  // Closing is allowed too: the client's clean-up closes its socket, and that gives nothing new.
   const int allowed[] = {
-      SCMP_SYS(read), SCMP_SYS(readv),      SCMP_SYS(write),        SCMP_SYS(writev),
-      SCMP_SYS(brk),  SCMP_SYS(munmap),     SCMP_SYS(mremap),       SCMP_SYS(madvise),
-      SCMP_SYS(exit), SCMP_SYS(exit_group), SCMP_SYS(rt_sigreturn),
+      SCMP_SYS(read),    SCMP_SYS(readv), SCMP_SYS(write),      SCMP_SYS(writev),
+      SCMP_SYS(close),   SCMP_SYS(brk),   SCMP_SYS(munmap),     SCMP_SYS(mremap),
+      SCMP_SYS(madvise), SCMP_SYS(exit),  SCMP_SYS(exit_group), SCMP_SYS(rt_sigreturn),
   };
   int result = 0;
   for (const int call : allowed) {
     if (result == 0) result = seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0);
+  }
+  if (kSanitized) {
+    for (const int call :
+         {SCMP_SYS(pipe2), SCMP_SYS(futex), SCMP_SYS(sched_yield), SCMP_SYS(gettid),
+          SCMP_SYS(getpid), SCMP_SYS(sigaltstack), SCMP_SYS(rt_sigprocmask)}) {
+      if (result == 0) result = seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0);
+    }
   }
   // Memory, but never executable: a hostile page gets no place to put code.
   for (const int call : {SCMP_SYS(mmap), SCMP_SYS(mprotect)}) {

@@ -245,7 +245,7 @@ TEST_F(PageFetchTest, TheHelperParsesWithoutPrivilegesDescriptorsOrSystemCallsBe
   const std::string limits = test::readFile(proc + "/limits");
   EXPECT_NE(limits.find("Max cpu time              60                   60"), std::string::npos)
       << limits;
-#ifndef __SANITIZE_ADDRESS__
+#ifndef VARNEL_SANITIZED
   EXPECT_NE(limits.find("Max address space         1073741824           1073741824"),
             std::string::npos)
       << limits;
