@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Measures varnel against a bare Qt Widgets window under Xvfb: resident memory once the
-# window is up (for varnel: after its first refresh), the time from start to the shown
-# window (varnel's page download, timed apart, taken off), and the CPU used while idle
-# (varnel in the tray) over IDLE seconds.
+# Measures varnel against a plain Qt Widgets program with the same widget set (a tab widget,
+# three table views of 150 rows, a tray icon, the default skin's style sheet) under Xvfb:
+# resident and private dirty memory once the window is up (for varnel: after its first
+# refresh of a page with 150 rows a table), the time from start to the shown window (varnel's
+# page download, timed apart, taken off), and the CPU used while idle (varnel in the tray)
+# over IDLE seconds.
 #   bench/footprint/measure.sh BUILD_DIR [RUNS] [IDLE]
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -20,16 +22,28 @@ export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 start_x "$work"
 start_tray "$work"
-python3 "$root/share/demo/serve.py" "$root/share/demo/earlier.html" --port-file "$work/port" \
+# The demo's page grown to 150 rows a table.
+python3 - "$root/share/demo" "$work/page.html" <<'PY'
+import random, sys, pathlib
+sys.path.insert(0, sys.argv[1])
+import make_pages as m
+rng = random.Random(1)
+grow = lambda names: [f"{names[i % len(names)]} {i}" for i in range(150)]
+page = m.page(m.old_rows("77", grow(m.T77), rng), m.old_rows("reg", grow(m.REGLAMENT), rng),
+              m.old_rows("81", grow(m.T81), rng), "15.02.2008")
+pathlib.Path(sys.argv[2]).write_bytes(page.encode("cp1251"))
+PY
+python3 "$root/share/demo/serve.py" "$work/page.html" --port-file "$work/port" \
   >/dev/null 2>"$work/server.log" &
 session_pids+=($!)
 wait_for 20 test -s "$work/port"
 url="http://127.0.0.1:$(cat "$work/port")/table_renew/index.php"
 export VARNEL_RELEASE_URL="$url"
-cp "$build/bin/varnel" "$work/app/varnel"
+cp "$build/bin/varnel" "$build/bin/varnel-fetch" "$work/app/"
 
 now_ms() { date +%s%3N; }
 rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+dirty_kib() { awk '/^Private_Dirty:/ {print $2}' "/proc/$1/smaps_rollup"; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # A window of the process, big enough to be a main window (the tray icon is a small one).
 shown() {
@@ -54,7 +68,7 @@ t = time.monotonic(); urllib.request.urlopen(sys.argv[1]).read()
 print(round((time.monotonic() - t) * 1000))' "$url"
 }
 
-measure_start() {  # measure_start KIND COMMAND...: prints "start_ms rss_kib"
+measure_start() {  # measure_start KIND COMMAND...: prints "start_ms rss_kib dirty_kib"
   local kind="$1" t0 pid t1
   shift
   t0=$(now_ms)
@@ -66,7 +80,7 @@ measure_start() {  # measure_start KIND COMMAND...: prints "start_ms rss_kib"
   done
   t1=$(now_ms)
   sleep 1
-  echo "$((t1 - t0)) $(rss_kib "$pid")"
+  echo "$((t1 - t0)) $(rss_kib "$pid") $(dirty_kib "$pid")"
   kill -TERM "$pid"
   wait "$pid" || true
 }
@@ -76,14 +90,14 @@ measure_start() {  # measure_start KIND COMMAND...: prints "start_ms rss_kib"
 extra_libs="$(comm -13 <(ldd "$build/bin/varnel-footprint-bare" | awk '/=>/ {print $3}' | sort) \
   <(ldd "$build/bin/varnel" | awk '/=>/ {print $3}' | sort) | tr '\n' ':')"
 
-declare -a bare_start bare_rss libs_start libs_rss varnel_start varnel_rss
+declare -a bare_start bare_rss bare_dirty libs_start libs_rss varnel_start varnel_rss varnel_dirty
 for ((i = 0; i < runs; i++)); do
-  read -r s r < <(measure_start bare "$build/bin/varnel-footprint-bare")
-  bare_start+=("$s"); bare_rss+=("$r")
-  read -r s r < <(measure_start bare+libs env LD_PRELOAD="$extra_libs" "$build/bin/varnel-footprint-bare")
+  read -r s r d < <(measure_start bare "$build/bin/varnel-footprint-bare")
+  bare_start+=("$s"); bare_rss+=("$r"); bare_dirty+=("$d")
+  read -r s r d < <(measure_start bare+libs env LD_PRELOAD="$extra_libs" "$build/bin/varnel-footprint-bare")
   libs_start+=("$s"); libs_rss+=("$r")
-  read -r s r < <(measure_start varnel "$work/app/varnel")
-  varnel_start+=("$s"); varnel_rss+=("$r")
+  read -r s r d < <(measure_start varnel "$work/app/varnel")
+  varnel_start+=("$s"); varnel_rss+=("$r"); varnel_dirty+=("$d")
 done
 download="$(for ((i = 0; i < 5; i++)); do download_ms; done | median)"
 
@@ -114,12 +128,14 @@ ls_=$(printf '%s\n' "${libs_start[@]}" | median)
 lr=$(printf '%s\n' "${libs_rss[@]}" | median)
 vs=$(printf '%s\n' "${varnel_start[@]}" | median)
 vr=$(printf '%s\n' "${varnel_rss[@]}" | median)
+bd=$(printf '%s\n' "${bare_dirty[@]}" | median)
+vd=$(printf '%s\n' "${varnel_dirty[@]}" | median)
 vs_net=$((vs - download))
 hz=$(getconf CLK_TCK)
 cat <<REPORT
 runs: $runs (medians), idle window: ${idle} s, clock ticks: $hz/s
-bare:   start ${bs} ms, RSS ${br} KiB, idle CPU ${bare_idle} ticks
+bare:   start ${bs} ms, RSS ${br} KiB, private dirty ${bd} KiB, idle CPU ${bare_idle} ticks
 bare with varnel's further $(tr ':' '\n' <<<"$extra_libs" | grep -c .) libraries: start ${ls_} ms, RSS ${lr} KiB
-varnel: start ${vs} ms (download ${download} ms, net ${vs_net} ms), RSS ${vr} KiB, idle CPU in tray ${varnel_idle} ticks
-ratios: RSS $(awk "BEGIN {printf \"%.2f\", $vr / $br}") (goal <= 1.2), start $(awk "BEGIN {printf \"%.2f\", $vs_net / $bs}") (goal <= 1.5)
+varnel: start ${vs} ms (download ${download} ms, net ${vs_net} ms), RSS ${vr} KiB, private dirty ${vd} KiB, idle CPU in tray ${varnel_idle} ticks
+ratios: RSS $(awk "BEGIN {printf \"%.2f\", $vr / $br}") (goal <= 1.2), private dirty $(awk "BEGIN {printf \"%.2f\", $vd / $bd}") (goal <= 1.2), start $(awk "BEGIN {printf \"%.2f\", $vs_net / $bs}") (goal <= 1.5)
 REPORT
