@@ -601,6 +601,28 @@ TEST_F(MainWindowTest, DuringAReadTheTablesAreTheUsersAndDuringTheComparisonOnly
   EXPECT_EQ(w.tables().TL77.rowCount(), 1u);
 }
 
+TEST_F(MainWindowTest, ATickMadeDuringAReadIsInTheStateFileAfterTheRefresh) {
+  ReleaseTable saved(TableLayout::Platform);
+  addRow(saved, "a", "1");
+  addRow(saved, "b", "1");
+  saved.SaveState(dir.file("TL77.tls"));
+  page = pageWith77({{"a", "1"}, {"b", "1"}});
+  TfmMain& w = makeWindow();
+  w.acRefresh->trigger();  // the table now stands for its file
+
+  duringParse = [&] {
+    ASSERT_TRUE(w.TL77Model->setData(w.TL77Model->index(1, 3), Qt::Checked, Qt::CheckStateRole));
+  };
+  w.acRefresh->trigger();
+
+  ReleaseTable onDisk(TableLayout::Platform);
+  onDisk.LoadState(dir.file("TL77.tls"));
+  ASSERT_EQ(onDisk.rowCount(), 2u);
+  EXPECT_EQ(onDisk.getCell(1, 3), Cell("True"));
+  EXPECT_EQ(w.tables().TL77.getCell(1, 3), Cell("True"));
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(MainWindowTest, AQuitDuringThePopUpsEndsTheRefreshAtThatRowAndTheAnnouncedOnesAreSaved) {
   ReleaseTable saved(TableLayout::Platform);
   for (const char* name : {"a", "b", "c"}) addRow(saved, name, "1");
