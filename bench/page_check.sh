@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# One check of a 150-row release page served on 127.0.0.1: varnel-dump-page (which runs the
+# helper) against urlwatch, a generic page-change checker, on the same address.
+#   bench/page_check.sh BUILD_DIR [RUNS]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bin="$(cd "$1" && pwd)/bin"
+runs="${2:-20}"
+command -v urlwatch >/dev/null || { echo "urlwatch is not installed (apt-get install urlwatch)" >&2; exit 1; }
+work="$(mktemp -d)"
+server=""
+trap '[ -z "$server" ] || kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
+
+python3 - "$root/share/demo" "$work/page.html" <<'PY'
+import random, sys, pathlib
+sys.path.insert(0, sys.argv[1])
+import make_pages as m
+rng = random.Random(1)
+grow = lambda names: [f"{names[i % len(names)]} {i}" for i in range(150)]
+page = m.page(m.old_rows("77", grow(m.T77), rng), m.old_rows("reg", grow(m.REGLAMENT), rng),
+              m.old_rows("81", grow(m.T81), rng), "15.02.2008")
+pathlib.Path(sys.argv[2]).write_bytes(page.encode("cp1251"))
+PY
+python3 "$root/share/demo/serve.py" "$work/page.html" --port-file "$work/port" >/dev/null 2>&1 &
+server=$!
+for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
+url="http://127.0.0.1:$(cat "$work/port")/table_renew/index.php"
+
+printf 'name: release page\nurl: "%s"\n' "$url" >"$work/urls.yaml"
+urlwatch_check() {
+  HOME="$work" urlwatch --urls "$work/urls.yaml" --config "$work/urlwatch.yaml" \
+    --cache "$work/cache.db" >/dev/null 2>&1
+}
+dump_check() { (cd "$work" && "$bin/varnel-dump-page" "$url" >/dev/null 2>&1); }
+urlwatch_check  # the first run writes its configuration and cache
+
+median_ms() {  # median_ms FUNCTION: median wall time of RUNS runs
+  for ((i = 0; i < runs; i++)); do
+    local t0 t1
+    t0=$(date +%s%N)
+    "$1"
+    t1=$(date +%s%N)
+    echo $(((t1 - t0) / 1000))
+  done | sort -n | awk '{a[NR] = $1} END {printf "%.1f", a[int((NR + 1) / 2)] / 1000}'
+}
+dump=$(median_ms dump_check)
+watch=$(median_ms urlwatch_check)
+echo "150-row page, $runs runs (medians): varnel-dump-page $dump ms, urlwatch $watch ms;" \
+  "ratio $(awk "BEGIN {printf \"%.3f\", $dump / $watch}") (goal <= 0.1)"
