@@ -24,7 +24,7 @@ foreach(name infra releases)
   endif()
   target_sources(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support/temp_dir.cpp)
   target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${exe} PRIVATE varnel_core gtest gtest_main)
+  target_link_libraries(${exe} PRIVATE varnel_releases gtest gtest_main)
   # One run per executable: every start of wine costs a second or two.
   add_test(NAME ${exe} COMMAND ${exe} --gtest_brief=1)
   set_tests_properties(${exe} PROPERTIES FIXTURES_REQUIRED wine_prefix)

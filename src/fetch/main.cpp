@@ -54,7 +54,7 @@ PageAnswer answerOf(const THTMLParser& parser) {
   answer.noTables = parser.document()->tables().empty();
   auto record = [&answer](PageTable table) {
     const auto index = static_cast<std::size_t>(table);
-    return RowRecorder(answer.tables[index], kPageTableColumns[index]);
+    return RowRecorder(answer.tables[index], columnCount(kPageTableLayouts[index]));
   };
   RowRecorder tl77 = record(PageTable::Table77);
   RowRecorder reglament = record(PageTable::Reglament);

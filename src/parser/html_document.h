@@ -19,15 +19,12 @@ class HtmlElement {
   explicit operator bool() const noexcept { return node_ != nullptr; }
   bool operator==(const HtmlElement&) const = default;
 
-  // The element's name in lower case ("td", "a", "my-widget").
-  std::string tagName() const;
   // An HTML a element, the only kind of element with a link.
   bool isAnchor() const noexcept;
   // The raw value of the attribute, or nothing when the element has none.
   std::optional<std::string_view> attribute(const char* name) const noexcept;
 
-  // Child elements in order; text directly in the element is not a child element.
-  std::vector<HtmlElement> children() const;
+  // The first child element; text directly in the element is not a child element.
   HtmlElement firstElementChild() const noexcept;
 
   // For a table: its own rows in the order of the table's rows collection (rows of thead
@@ -59,7 +56,8 @@ class HtmlDocument {
   // Every table element in the order of their start tags, nested tables included; worked
   // out once, since every reader asks for it.
   const std::vector<HtmlElement>& tables() const noexcept;
-  // The element with this id attribute, the first in tree order; for tools and tests.
+  // The element with this id attribute, the first in tree order: how tests pick the element
+  // whose text or rows they check.
   HtmlElement elementById(std::string_view id) const;
 
  private:

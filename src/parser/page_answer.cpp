@@ -162,10 +162,10 @@ std::string encodePageAnswer(const PageAnswer& answer) {
   appendLine(out, answer.noTables ? "no-tables 1" : "no-tables 0");
   for (std::size_t t = 0; t < kPageTableCount; ++t) {
     const auto& rows = answer.tables[t];
-    appendLine(out,
-               "table " + std::to_string(rows.size()) + " " + std::to_string(kPageTableColumns[t]));
+    appendLine(out, "table " + std::to_string(rows.size()) + " " +
+                        std::to_string(columnCount(kPageTableLayouts[t])));
     for (const PageAnswer::Row& row : rows) {
-      for (std::size_t c = 0; c < kPageTableColumns[t]; ++c) {
+      for (std::size_t c = 0; c < columnCount(kPageTableLayouts[t]); ++c) {
         if (c < row.size() && row[c]) {
           appendText(out, *row[c]);
         } else {
@@ -199,7 +199,7 @@ std::optional<PageAnswer> decodePageAnswer(std::string_view bytes, std::string& 
         in.fail("expected \"table\"");
       }
       const std::size_t rows = in.number(head.substr(kTable.size(), space - kTable.size()));
-      if (in.number(head.substr(space + 1)) != kPageTableColumns[t]) {
+      if (in.number(head.substr(space + 1)) != columnCount(kPageTableLayouts[t])) {
         in.fail("a table with another number of columns than its reader fills");
       }
       if (rows > 0 && (!answer.loaded || answer.noTables)) {
@@ -207,7 +207,7 @@ std::optional<PageAnswer> decodePageAnswer(std::string_view bytes, std::string& 
       }
       for (std::size_t r = 0; r < rows; ++r) {
         PageAnswer::Row row;
-        for (std::size_t c = 0; c < kPageTableColumns[t]; ++c) {
+        for (std::size_t c = 0; c < columnCount(kPageTableLayouts[t]); ++c) {
           row.push_back(in.cell());
         }
         answer.tables[t].push_back(std::move(row));

@@ -21,7 +21,7 @@ struct PageAnswer {
   std::string failure;
   // The page held no table element at all; the readers then log their line.
   bool noTables = false;
-  // Indexed by PageTable; each row has exactly kPageTableColumns of its table.
+  // Indexed by PageTable; each row has exactly the columns of its table's layout.
   std::array<std::vector<Row>, kPageTableCount> tables;
 
   bool operator==(const PageAnswer&) const = default;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "parser/table_columns.h"
 #include "parser/table_sink.h"
 
 namespace varnel {
@@ -13,11 +14,11 @@ inline constexpr std::string_view kNoTableCollection =
     "Fail retriewe Fdoc.all.tags(\"table\") at line 46";
 
 // The page's three release tables in the order the readers of a refresh take them, with the
-// columns each reader fills (the release tables' layouts: a platform row has five, a
-// regulated-reporting row six).
+// layout of the table each reader fills.
 enum class PageTable : std::size_t { Table77 = 0, Reglament = 1, Table81 = 2 };
 inline constexpr std::size_t kPageTableCount = 3;
-inline constexpr std::array<std::size_t, kPageTableCount> kPageTableColumns = {5, 6, 5};
+inline constexpr std::array<TableLayout, kPageTableCount> kPageTableLayouts = {
+    TableLayout::Platform, TableLayout::Reglament, TableLayout::Platform};
 
 // One read of the release page with its three readers. The refresh holds what it reads
 // through this: THTMLParser, which downloads and parses (in the helper process, tests and

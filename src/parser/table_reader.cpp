@@ -7,6 +7,7 @@
 #include "infra/diagnostic_log.h"
 #include "parser/html_document.h"
 #include "parser/html_parser.h"
+#include "parser/table_columns.h"
 
 namespace varnel {
 
@@ -27,12 +28,18 @@ struct ReleaseTableShape {
   std::size_t linkColumn;
 };
 
-constexpr std::array<CellToColumn, 3> kPlatformTexts = {{{1, 0}, {2, 1}, {0, 2}}};
-constexpr std::array<CellToColumn, 4> kReglamentTexts = {{{2, 0}, {3, 1}, {0, 2}, {1, 3}}};
+// The page's cells: a platform row has date, name, release, link; a reporting row has date,
+// quarter/year, name, release, link.
+constexpr std::array<CellToColumn, 3> kPlatformTexts = {
+    {{1, kPlatformColumns.name}, {2, kPlatformColumns.release}, {0, kPlatformColumns.date}}};
+constexpr std::array<CellToColumn, 4> kReglamentTexts = {{{2, kReglamentColumns.name},
+                                                          {3, kReglamentColumns.release},
+                                                          {0, kReglamentColumns.date},
+                                                          {1, kReglamentColumns.quarterYear}}};
 
-constexpr ReleaseTableShape kTable77{5, kPlatformTexts, 3, 4};
-constexpr ReleaseTableShape kTable81{8, kPlatformTexts, 3, 4};
-constexpr ReleaseTableShape kReglamentTable{6, kReglamentTexts, 4, 5};
+constexpr ReleaseTableShape kTable77{5, kPlatformTexts, 3, kPlatformColumns.link};
+constexpr ReleaseTableShape kTable81{8, kPlatformTexts, 3, kPlatformColumns.link};
+constexpr ReleaseTableShape kReglamentTable{6, kReglamentTexts, 4, kReglamentColumns.link};
 
 // Rows 0 and 1 of every release table are headings.
 constexpr std::size_t kFirstProductRow = 2;

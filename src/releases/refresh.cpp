@@ -12,16 +12,14 @@ namespace varnel {
 
 namespace {
 
-constexpr std::size_t kName = 0;
-constexpr std::size_t kRelease = 1;
-constexpr std::size_t kDate = 2;
-constexpr std::size_t kPlatformWatch = 3;
-constexpr std::size_t kPlatformLink = 4;
-constexpr std::size_t kReglamentQuarter = 3;
-constexpr std::size_t kReglamentWatch = 4;
-constexpr std::size_t kReglamentLink = 5;
+// Name, release and date sit in the same columns in both kinds of table.
+static_assert(kPlatformColumns.name == kReglamentColumns.name &&
+              kPlatformColumns.release == kReglamentColumns.release &&
+              kPlatformColumns.date == kReglamentColumns.date);
+constexpr std::size_t kName = kPlatformColumns.name;
+constexpr std::size_t kRelease = kPlatformColumns.release;
+constexpr std::size_t kDate = kPlatformColumns.date;
 
-const std::string kWatched = "True";
 const Cell kAbsent;
 const std::string kEmpty;
 
@@ -162,9 +160,9 @@ void comparePlatform(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNotif
   const SavedIndex index(saved, kName, std::nullopt);
   index.forEachMatch(fresh, [&](std::size_t f, std::size_t s) {
     if (fresh.getCell(f, kDate) != saved.getCell(s, kDate) &&
-        watched(saved.getCell(s, kPlatformWatch))) {
+        watched(saved.getCell(s, kPlatformColumns.watch))) {
       copyRelease(fresh, f, saved, s);
-      announce(fresh, f, kPlatformLink, notifier);
+      announce(fresh, f, kPlatformColumns.link, notifier);
     }
     // Every saved row with the name is tested.
     return true;
@@ -172,16 +170,16 @@ void comparePlatform(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNotif
 }
 
 void compareReglament(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNotifier& notifier) {
-  const SavedIndex index(saved, kName, kReglamentQuarter);
+  const SavedIndex index(saved, kName, kReglamentColumns.quarterYear);
   index.forEachMatch(fresh, [&](std::size_t f, std::size_t s) {
     if (fresh.getCell(f, kDate) == saved.getCell(s, kDate)) {
       return false;
     }
-    if (!watched(saved.getCell(s, kReglamentWatch))) {
+    if (!watched(saved.getCell(s, kReglamentColumns.watch))) {
       return true;
     }
     copyRelease(fresh, f, saved, s);
-    announce(fresh, f, kReglamentLink, notifier);
+    announce(fresh, f, kReglamentColumns.link, notifier);
     return false;
   });
 }

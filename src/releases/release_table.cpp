@@ -118,8 +118,6 @@ void appendCell(std::string& out, const Cell& cell) {
 
 }  // namespace
 
-std::size_t columnCount(TableLayout layout) { return static_cast<std::size_t>(layout); }
-
 ReleaseTable::ReleaseTable(TableLayout layout) : layout_(layout) {}
 
 std::size_t ReleaseTable::columnCount() const noexcept { return varnel::columnCount(layout_); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "parser/table_columns.h"
 #include "parser/table_sink.h"
 
 namespace varnel {
@@ -13,13 +14,6 @@ namespace varnel {
 // when both are absent or both hold the same characters: std::optional's == is exactly
 // that rule.
 using Cell = std::optional<std::string>;
-
-enum class TableLayout {
-  Platform = 5,   // name, release, date, watch flag, link
-  Reglament = 6,  // name, release, date, quarter/year, watch flag, link
-};
-
-std::size_t columnCount(TableLayout layout);
 
 class ReleaseRow {
  public:

@@ -57,17 +57,14 @@ TEST(HtmlDocument, CellsChildrenAndLinks) {
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(ids(doc->elementById("r").cells()), (std::vector<std::string>{"h", "a", "e", "n"}));
   const HtmlElement cell = doc->elementById("a");
-  EXPECT_EQ(ids(cell.children()), (std::vector<std::string>{"b", "l"}));
   EXPECT_EQ(cell.firstElementChild(), doc->elementById("b"));
   EXPECT_FALSE(doc->elementById("e").firstElementChild());
-  EXPECT_TRUE(doc->elementById("e").children().empty());
 
   EXPECT_TRUE(doc->elementById("l").isAnchor());
   EXPECT_FALSE(doc->elementById("b").isAnchor());
   EXPECT_EQ(doc->elementById("l").attribute("href"), " x.htm ");
   EXPECT_TRUE(doc->elementById("nohref").isAnchor());
   EXPECT_EQ(doc->elementById("nohref").attribute("href"), std::nullopt);
-  EXPECT_EQ(doc->elementById("l").tagName(), "a");
 }
 
 TEST(HtmlDocument, NoElementIsHarmless) {
@@ -75,7 +72,6 @@ TEST(HtmlDocument, NoElementIsHarmless) {
   EXPECT_FALSE(none);
   EXPECT_TRUE(none.rows().empty());
   EXPECT_TRUE(none.cells().empty());
-  EXPECT_TRUE(none.children().empty());
   EXPECT_FALSE(none.isAnchor());
   EXPECT_EQ(none.innerText(), "");
   EXPECT_FALSE(HtmlDocument::parse("<p>")->elementById("missing"));
