@@ -34,9 +34,7 @@ struct Tables {
 };
 
 Tables makeTables(TableLayout layout, std::size_t rows, bool shuffled) {
-  const bool reglament = layout == TableLayout::Reglament;
-  const std::size_t watch = reglament ? 4 : 3;
-  const std::size_t link = reglament ? 5 : 4;
+  const TableColumns& columns = columnsOf(layout);
   std::mt19937 random(7);
   std::vector<std::size_t> products;
   for (std::size_t i = 0; products.size() < rows; ++i) {
@@ -50,16 +48,17 @@ Tables makeTables(TableLayout layout, std::size_t rows, bool shuffled) {
                   const std::string& date, bool saved) {
     for (std::size_t p : order) {
       const std::size_t r = table.appendRow();
-      table.setCell(r, 0, "Конфигурация \"Бухгалтерский учет\", редакция " + std::to_string(p));
-      table.setCell(r, 1, "7.70." + std::to_string(p % 1000));
-      table.setCell(r, 2, date);
-      if (reglament) {
-        table.setCell(r, 3, std::to_string(1 + p % 4) + " кв. 2024");
+      table.setCell(r, columns.name,
+                    "Конфигурация \"Бухгалтерский учет\", редакция " + std::to_string(p));
+      table.setCell(r, columns.release, "7.70." + std::to_string(p % 1000));
+      table.setCell(r, columns.date, date);
+      if (columns.quarterYear != kNoColumn) {
+        table.setCell(r, columns.quarterYear, std::to_string(1 + p % 4) + " кв. 2024");
       }
       if (saved && random() % 10 == 0) {
-        table.setCell(r, watch, "True");
+        table.setCell(r, columns.watch, std::string(kWatched));
       }
-      table.setCell(r, link, "http://v8.1c.ru/upd/" + std::to_string(p) + ".htm");
+      table.setCell(r, columns.link, "http://v8.1c.ru/upd/" + std::to_string(p) + ".htm");
     }
   };
   fill(t.saved, products, "01.01.2024", true);

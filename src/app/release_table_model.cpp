@@ -1,6 +1,7 @@
 #include "app/release_table_model.h"
 
-#include <array>
+#include <cstddef>
+#include <string>
 
 #include "app/shown_text.h"
 
@@ -14,14 +15,18 @@ constexpr const char* kDate = "Дата обновления";
 constexpr const char* kQuarterYear = "Квартал/год";
 constexpr const char* kWatch = "Обновлять";
 
-constexpr std::array<const char*, 5> kPlatformCaptions{kName, kRelease, kDate, kWatch, ""};
-constexpr std::array<const char*, 6> kReglamentCaptions{kName,        kRelease, kDate,
-                                                        kQuarterYear, kWatch,   ""};
+const char* captionOf(const TableColumns& columns, std::size_t column) {
+  if (column == columns.name) return kName;
+  if (column == columns.release) return kRelease;
+  if (column == columns.date) return kDate;
+  if (column == columns.quarterYear) return kQuarterYear;
+  if (column == columns.watch) return kWatch;
+  return "";
+}
 
-constexpr int kQuarterYearColumn = 3;
-// The watch flag is kept as text, like every other cell.
-constexpr const char* kTicked = "True";
-constexpr const char* kUnticked = "False";
+bool isColumn(const QModelIndex& index, std::size_t column) {
+  return static_cast<std::size_t>(index.column()) == column;
+}
 
 }  // namespace
 
@@ -38,9 +43,9 @@ bool ReleaseTableModel::isCell(const QModelIndex& index) const {
          index.column() < columnCount();
 }
 
-int ReleaseTableModel::checkColumn() const { return isReglament() ? 4 : 3; }
+int ReleaseTableModel::checkColumn() const { return static_cast<int>(columns().watch); }
 
-int ReleaseTableModel::linkColumn() const { return isReglament() ? 5 : 4; }
+int ReleaseTableModel::linkColumn() const { return static_cast<int>(columns().link); }
 
 int ReleaseTableModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(table_.rowCount());
@@ -55,8 +60,8 @@ QVariant ReleaseTableModel::data(const QModelIndex& index, int role) const {
   const Cell& cell = table_.getCell(static_cast<std::size_t>(index.row()),
                                     static_cast<std::size_t>(index.column()));
   if (index.column() == checkColumn()) {
-    // Anything but "True", an absent cell included, shows unticked.
-    if (role == Qt::CheckStateRole) return cell == kTicked ? Qt::Checked : Qt::Unchecked;
+    // Anything but the watched flag, an absent cell included, shows unticked.
+    if (role == Qt::CheckStateRole) return cell == kWatched ? Qt::Checked : Qt::Unchecked;
     return {};
   }
   if (role == Qt::DisplayRole || role == Qt::EditRole) {
@@ -71,11 +76,11 @@ bool ReleaseTableModel::setData(const QModelIndex& index, const QVariant& value,
   const auto column = static_cast<std::size_t>(index.column());
   if (index.column() == checkColumn() && role == Qt::CheckStateRole) {
     const bool ticked = value.toInt() == Qt::Checked;
-    table_.setCell(row, column, ticked ? kTicked : kUnticked);
+    table_.setCell(row, column, std::string(ticked ? kWatched : kUnwatched));
     emit changedByUser();
     return true;
   }
-  if (isReglament() && index.column() == kQuarterYearColumn && role == Qt::EditRole && !locked_) {
+  if (isColumn(index, columns().quarterYear) && role == Qt::EditRole && !locked_) {
     const Cell& stored = table_.getCell(row, column);
     const QString text = value.toString();
     // The editor shows the text without its direction controls; taken back unchanged, it
@@ -93,7 +98,7 @@ Qt::ItemFlags ReleaseTableModel::flags(const QModelIndex& index) const {
   if (!isCell(index)) return Qt::NoItemFlags;
   Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
   if (index.column() == checkColumn()) result |= Qt::ItemIsUserCheckable;
-  if (isReglament() && index.column() == kQuarterYearColumn && !locked_) {
+  if (isColumn(index, columns().quarterYear) && !locked_) {
     result |= Qt::ItemIsEditable;
   }
   return result;
@@ -104,12 +109,12 @@ QVariant ReleaseTableModel::headerData(int section, Qt::Orientation orientation,
   const auto column = static_cast<std::size_t>(section);
   switch (role) {
     case Qt::DisplayRole:
-      return QString::fromUtf8(isReglament() ? kReglamentCaptions[column]
-                                             : kPlatformCaptions[column]);
+      return QString::fromUtf8(captionOf(columns(), column));
     case Qt::TextAlignmentRole:
       // Name and release have centred captions, the others start at the left.
-      return static_cast<int>(section <= 1 ? Qt::Alignment(Qt::AlignCenter)
-                                           : Qt::AlignLeft | Qt::AlignVCenter);
+      return static_cast<int>(column == columns().name || column == columns().release
+                                  ? Qt::Alignment(Qt::AlignCenter)
+                                  : Qt::AlignLeft | Qt::AlignVCenter);
     default:
       return {};
   }

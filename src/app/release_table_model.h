@@ -49,7 +49,7 @@ class ReleaseTableModel : public QAbstractTableModel, public TableObserver {
 
  private:
   bool isCell(const QModelIndex& index) const;
-  bool isReglament() const { return table_.layout() == TableLayout::Reglament; }
+  const TableColumns& columns() const { return columnsOf(table_.layout()); }
 
   ReleaseTable& table_;
   bool locked_ = false;

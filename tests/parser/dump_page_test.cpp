@@ -16,6 +16,7 @@
 
 #include "parser/release_table_url.h"
 #include "support/http_server.h"
+#include "support/release_page.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -160,30 +161,13 @@ TEST(DumpPageTest, ADownloadedPageIsLoaded) {
   expectNoRows(dump);
 }
 
-// A release page in Windows-1251 that claims to be UTF-8: the 7.7 table is the sixth table
-// element, the regulated-reporting table the seventh, the 8.1 table the ninth, each below
-// two heading rows.
+// A release page in Windows-1251 that claims to be UTF-8.
 std::string releasePage() {
-  auto table = [](const std::string& row) {
-    return "<table><tr><th>\xC4\xE0\xF2\xE0</th></tr><tr><th>2</th></tr>" + row + "</table>\r\n";
-  };
-  const std::string filler = "<table><tr><td>-</td></tr></table>\r\n";
-  std::string page = "<html><head><meta charset=\"utf-8\"></head><body>\r\n";
-  for (int i = 0; i < 5; ++i) {
-    page += filler;
-  }
-  // "Бухгалтерия", "Отчетность", "Торговля"
-  page += table(
-      "<tr><td>01.02.2024</td><td>\xC1\xF3\xF5\xE3\xE0\xEB\xF2\xE5\xF0\xE8\xFF</td>"
-      "<td>7.70.500</td><td><a href=\"http://127.0.0.1/77.html\">x</a></td></tr>");
-  page += table(
-      "<tr><td>03.04.2024</td><td>1 \xEA\xE2.</td><td>\xCE\xF2\xF7\xE5\xF2\xED\xEE\xF1\xF2\xFC</td>"
-      "<td>2.0.1</td><td><a href=\"http://127.0.0.1/rep.html\">x</a></td></tr>");
-  page += filler;
-  page += table(
-      "<tr><td>05.06.2024</td><td>\xD2\xEE\xF0\xE3\xEE\xE2\xEB\xFF</td><td>10.3.7</td>"
-      "<td><a href=\"http://127.0.0.1/81.html\">x</a></td></tr>");
-  return page + "</body></html>\r\n";
+  return test::releasePageBytes(
+      {{{"01.02.2024", "Бухгалтерия", "7.70.500", "http://127.0.0.1/77.html"}},
+       {{"03.04.2024", "1 кв.", "Отчетность", "2.0.1", "http://127.0.0.1/rep.html"}},
+       {{"05.06.2024", "Торговля", "10.3.7", "http://127.0.0.1/81.html"}}},
+      "<meta charset=\"utf-8\">");
 }
 
 TEST(DumpPageTest, ReadsTheThreeTablesOfADownloadedPage) {

@@ -24,6 +24,7 @@
 #include "releases/release_table.h"
 #include "support/fetch_helper.h"
 #include "support/http_server.h"
+#include "support/release_page.h"
 #include "support/table_cells.h"
 #include "support/temp_dir.h"
 
@@ -199,15 +200,11 @@ TEST_F(PageFetchTest, DeeplyNestedTablesAreReadWithinTheHelpersBounds) {
 // The helper that has read its page and written part of an answer nobody reads yet is
 // blocked in write(), confined: the state it parsed in.
 TEST_F(PageFetchTest, TheHelperParsesWithoutPrivilegesDescriptorsOrSystemCallsBeyondItsNeeds) {
-  std::string rows;
+  test::PageItems items;
   for (int i = 0; i < 3000; ++i) {
-    rows += "<tr><td>01.01.2024</td><td>Product " + std::to_string(i) +
-            "</td><td>1.0</td><td>x</td></tr>";
+    items.t77.push_back({"01.01.2024", "Product " + std::to_string(i), "1.0", std::nullopt});
   }
-  std::string page;
-  for (int i = 0; i < 5; ++i) page += "<table><tr><td></td></tr></table>";
-  page += "<table><tr><th>a</th></tr><tr><th>b</th></tr>" + rows + "</table>";
-  test::writeFile(dir.file("page.html"), page);
+  test::writeFile(dir.file("page.html"), test::releasePageBytes(items));
 
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);

@@ -9,6 +9,7 @@
 #include "parser/http_client.h"
 #include "parser/release_table_url.h"
 #include "releases/release_table.h"
+#include "support/release_page.h"
 #include "support/table_cells.h"
 #include "support/temp_dir.h"
 
@@ -136,9 +137,7 @@ TEST(TableReaders, ParserNotLoadedLeavesTheListsUntouched) {
   ASSERT_FALSE(parser.loaded());
   ReadTables t;
   for (ReleaseTable* table : {&t.tl77, &t.reglament, &t.tl81}) {
-    const std::size_t row = table->appendRow();
-    table->setCell(row, 0, "kept");
-    table->setCell(row, 3, "True");
+    test::addRow(*table, {"kept", std::nullopt, std::nullopt, "True"});
   }
   t.readFrom(parser);
   for (ReleaseTable* table : {&t.tl77, &t.reglament, &t.tl81}) {
@@ -150,15 +149,12 @@ TEST(TableReaders, ParserNotLoadedLeavesTheListsUntouched) {
 
 TEST(TableReaders, ReadingAgainGivesTheSameRowsAndAppendsInPageOrder) {
   // Two page rows with the same name stay two list rows, in page order.
-  std::string html =
-      "<table></table><table></table><table></table><table></table><table>"
-      "</table><table><tr><td>h</td></tr><tr><td>h</td></tr>";
+  test::PageItems items;
   for (int i = 0; i < 3; ++i) {
-    html += "<tr><td>d" + std::to_string(i) + "</td><td>same</td><td>r</td><td>x</td></tr>";
+    items.t77.push_back({"d" + std::to_string(i), "same", "r", std::nullopt});
   }
-  html += "</table>";
   THTMLParser parser(THTMLParser::NoDownload{});
-  ASSERT_TRUE(parser.LoadDocument(html));
+  ASSERT_TRUE(parser.LoadDocument(test::releasePageBytes(items)));
   ReleaseTable first(TableLayout::Platform);
   parser.ReadTable77(first);
   ReleaseTable second(TableLayout::Platform);
@@ -168,8 +164,8 @@ TEST(TableReaders, ReadingAgainGivesTheSameRowsAndAppendsInPageOrder) {
   EXPECT_EQ(cellsOf(first), cellsOf(second));
   ASSERT_EQ(first.rowCount(), 3u);
   for (std::size_t r = 0; r < 3; ++r) {
-    EXPECT_EQ(first.getCell(r, 0), "same");
-    EXPECT_EQ(first.getCell(r, 2), "d" + std::to_string(r));
+    EXPECT_EQ(first.getCell(r, kPlatformColumns.name), "same");
+    EXPECT_EQ(first.getCell(r, kPlatformColumns.date), "d" + std::to_string(r));
   }
 }
 

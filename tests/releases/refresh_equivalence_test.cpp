@@ -28,7 +28,7 @@ class Recorder : public UpdateNotifier {
   std::vector<PopUp> shown;
 };
 
-const Cell kTrue = std::string("True");
+const Cell kTrue = std::string(kWatched);
 
 void assign(ReleaseTable& table, std::size_t row, std::size_t column, const Cell& value) {
   if (value) {
@@ -39,30 +39,34 @@ void assign(ReleaseTable& table, std::size_t row, std::size_t column, const Cell
 }
 
 void referencePlatform(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNotifier& notifier) {
+  const TableColumns& c = kPlatformColumns;
   for (std::size_t f = 0; f < fresh.rowCount(); ++f) {
     for (std::size_t s = 0; s < saved.rowCount(); ++s) {
-      if (fresh.getCell(f, 0) != saved.getCell(s, 0)) continue;
-      if (fresh.getCell(f, 2) == saved.getCell(s, 2)) continue;
-      if (saved.getCell(s, 3) != kTrue) continue;
-      assign(saved, s, 1, fresh.getCell(f, 1));
-      assign(saved, s, 2, fresh.getCell(f, 2));
-      notifier.showUpdate(fresh.getCell(f, 0).value_or(""), fresh.getCell(f, 2).value_or(""),
-                          fresh.getCell(f, 1).value_or(""), fresh.getCell(f, 4).value_or(""));
+      if (fresh.getCell(f, c.name) != saved.getCell(s, c.name)) continue;
+      if (fresh.getCell(f, c.date) == saved.getCell(s, c.date)) continue;
+      if (saved.getCell(s, c.watch) != kTrue) continue;
+      assign(saved, s, c.release, fresh.getCell(f, c.release));
+      assign(saved, s, c.date, fresh.getCell(f, c.date));
+      notifier.showUpdate(
+          fresh.getCell(f, c.name).value_or(""), fresh.getCell(f, c.date).value_or(""),
+          fresh.getCell(f, c.release).value_or(""), fresh.getCell(f, c.link).value_or(""));
     }
   }
 }
 
 void referenceReglament(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNotifier& notifier) {
+  const TableColumns& c = kReglamentColumns;
   for (std::size_t f = 0; f < fresh.rowCount(); ++f) {
     for (std::size_t s = 0; s < saved.rowCount(); ++s) {
-      if (fresh.getCell(f, 0) != saved.getCell(s, 0)) continue;
-      if (fresh.getCell(f, 3) != saved.getCell(s, 3)) continue;
-      if (fresh.getCell(f, 2) == saved.getCell(s, 2)) break;
-      if (saved.getCell(s, 4) != kTrue) continue;
-      assign(saved, s, 1, fresh.getCell(f, 1));
-      assign(saved, s, 2, fresh.getCell(f, 2));
-      notifier.showUpdate(fresh.getCell(f, 0).value_or(""), fresh.getCell(f, 2).value_or(""),
-                          fresh.getCell(f, 1).value_or(""), fresh.getCell(f, 5).value_or(""));
+      if (fresh.getCell(f, c.name) != saved.getCell(s, c.name)) continue;
+      if (fresh.getCell(f, c.quarterYear) != saved.getCell(s, c.quarterYear)) continue;
+      if (fresh.getCell(f, c.date) == saved.getCell(s, c.date)) break;
+      if (saved.getCell(s, c.watch) != kTrue) continue;
+      assign(saved, s, c.release, fresh.getCell(f, c.release));
+      assign(saved, s, c.date, fresh.getCell(f, c.date));
+      notifier.showUpdate(
+          fresh.getCell(f, c.name).value_or(""), fresh.getCell(f, c.date).value_or(""),
+          fresh.getCell(f, c.release).value_or(""), fresh.getCell(f, c.link).value_or(""));
       break;
     }
   }
@@ -79,19 +83,18 @@ class TableGenerator {
   ReleaseTable make(TableLayout layout, bool saved) {
     ReleaseTable table(layout);
     const std::size_t rows = pick(41);
-    const bool reglament = layout == TableLayout::Reglament;
-    const std::size_t watchColumn = reglament ? 4 : 3;
+    const TableColumns& columns = columnsOf(layout);
     for (std::size_t r = 0; r < rows; ++r) {
       const std::size_t row = table.appendRow();
       for (std::size_t c = 0; c < table.columnCount(); ++c) {
         Cell value;
-        if (c == 0) {
+        if (c == columns.name) {
           value = from(kNames);
-        } else if (c == 2) {
+        } else if (c == columns.date) {
           value = from(kDates);
-        } else if (reglament && c == 3) {
+        } else if (c == columns.quarterYear) {
           value = from(kQuarters);
-        } else if (c == watchColumn) {
+        } else if (c == columns.watch) {
           // Fresh rows carry a flag now and then too: it must be ignored.
           value = saved || pick(4) == 0 ? from(kFlags) : Cell{};
         } else {

@@ -2,9 +2,6 @@
 #include "releases/refresh.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cerrno>
 #include <chrono>
@@ -20,8 +17,10 @@
 #include "infra/varnel_error.h"
 #include "parser/html_parser.h"
 #include "releases/release_table.h"
+#include "support/fail_fs.h"
 #include "support/http_server.h"
 #include "support/popup_record.h"
+#include "support/release_page.h"
 #include "support/table_cells.h"
 #include "support/temp_dir.h"
 
@@ -35,87 +34,15 @@ using test::TempDir;
 using test::TestHttpServer;
 using test::writeFile;
 
-std::string toWindows1251(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP1251", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    throw std::runtime_error("iconv_open failed");
-  }
-  std::string out(utf8.size(), '\0');
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t inLeft = utf8.size();
-  char* outPtr = out.data();
-  std::size_t outLeft = out.size();
-  const std::size_t result = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-  iconv_close(cd);
-  if (result == static_cast<std::size_t>(-1)) {
-    throw std::runtime_error("text not representable in Windows-1251");
-  }
-  out.resize(out.size() - outLeft);
-  return out;
-}
+using test::PageItems;
+using test::PlatformItem;
+using test::ReglamentItem;
 
-// A page row. Without a link the page shows plain text in the link cell.
-struct PlatformItem {
-  std::string date, name, release;
-  std::optional<std::string> link;
-};
-struct ReglamentItem {
-  std::string date, quarter, name, release;
-  std::optional<std::string> link;
-};
-struct Page {
-  std::vector<PlatformItem> t77;
-  std::vector<ReglamentItem> reglament;
-  std::vector<PlatformItem> t81;
-};
+using test::readerRow;
 
-std::string linkCell(const std::optional<std::string>& link) {
-  return link ? "<td><a href=\"" + *link + "\">Описание</a></td>" : "<td>нет</td>";
-}
-
-std::string platformTable(const std::vector<PlatformItem>& items) {
-  std::string html =
-      "<table border=1>\n<tr><th colspan=4>Конфигурации</th></tr>\n"
-      "<tr><th>Дата</th><th>Наименование</th><th>Релиз</th><th>Описание</th></tr>\n";
-  for (const PlatformItem& i : items) {
-    html += "<tr><td>" + i.date + "</td><td>" + i.name + "</td><td>" + i.release + "</td>" +
-            linkCell(i.link) + "</tr>\n";
-  }
-  return html + "</table>\n";
-}
-
-std::string reglamentTable(const std::vector<ReglamentItem>& items) {
-  std::string html =
-      "<table border=1>\n<tr><th colspan=5>Регламентированная отчетность</th></tr>\n"
-      "<tr><th>Дата</th><th>Квартал/год</th><th>Наименование</th><th>Релиз</th>"
-      "<th>Описание</th></tr>\n";
-  for (const ReglamentItem& i : items) {
-    html += "<tr><td>" + i.date + "</td><td>" + i.quarter + "</td><td>" + i.name + "</td><td>" +
-            i.release + "</td>" + linkCell(i.link) + "</tr>\n";
-  }
-  return html + "</table>\n";
-}
-
-// Shaped like the real page: a layout table around everything, the release tables at table
-// positions 5, 6 and 8 counted over nested tables too.
-std::string pageBytes(const Page& page) {
-  const std::string filler = "<table><tr><td>меню</td></tr></table>\n";
-  std::string html =
-      "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
-      "charset=windows-1251\"><title>Обновления</title></head><body>\n"
-      "<table width=100%><tr><td>\n" +
-      filler + filler + filler + filler + platformTable(page.t77) + reglamentTable(page.reglament) +
-      filler + platformTable(page.t81) + "</td></tr></table>\n</body></html>\n";
-  return toWindows1251(html);
-}
-
-// What a reader makes of a page row.
-std::vector<Cell> platformRow(const PlatformItem& i) {
-  return {i.name, i.release, i.date, std::nullopt, i.link.value_or(" ")};
-}
-std::vector<Cell> reglamentRow(const ReglamentItem& i) {
-  return {i.name, i.release, i.date, i.quarter, std::nullopt, i.link.value_or(" ")};
-}
+// Release and date sit in the same columns in both kinds of table.
+constexpr std::size_t kRelease = kPlatformColumns.release;
+constexpr std::size_t kDate = kPlatformColumns.date;
 
 using test::cellsOf;
 
@@ -155,13 +82,13 @@ const PlatformItem kBuh81{"14.03.2024", "Бухгалтерия предприя
 const PlatformItem kTrade81{"15.03.2024", "Управление торговлей", "10.3.5",
                             "http://v8.1c.ru/upd/ut81.htm"};
 
-Page basePage() { return {{kBuh77, kTrade77, kSalary77}, {kRegA, kRegB}, {kBuh81, kTrade81}}; }
+PageItems basePage() { return {{kBuh77, kTrade77, kSalary77}, {kRegA, kRegB}, {kBuh81, kTrade81}}; }
 
 class RefreshTest : public ::testing::Test {
  protected:
   RefreshTest() { serve(basePage()); }
 
-  void serve(const Page& page) { server.setResponse(200, pageBytes(page)); }
+  void serve(const PageItems& page) { server.setResponse(200, test::releasePageBytes(page)); }
 
   RefreshEnvironment environment() {
     RefreshEnvironment env;
@@ -192,10 +119,9 @@ class RefreshTest : public ::testing::Test {
   void restart() { tables = std::make_unique<ReleaseTables>(); }
 
   // The user ticks rows and closes the program, which saves the tables.
-  void watchAndSave(ReleaseTable& table, std::size_t watchColumn,
-                    const std::vector<std::size_t>& rows) {
+  void watchAndSave(ReleaseTable& table, const std::vector<std::size_t>& rows) {
     for (std::size_t r : rows) {
-      table.setCell(r, watchColumn, "True");
+      table.setCell(r, columnsOf(table.layout()).watch, std::string(kWatched));
     }
     saveVisibleTables(*tables, environment().fileExists);
   }
@@ -203,8 +129,8 @@ class RefreshTest : public ::testing::Test {
   // A first run on the base page, TL77 row 0 and reporting row 1 watched, then a restart.
   void setUpWatched() {
     refresh();
-    watchAndSave(tables->TL77, 3, {0});
-    watchAndSave(tables->TLReglament, 4, {1});
+    watchAndSave(tables->TL77, {0});
+    watchAndSave(tables->TLReglament, {1});
     restart();
   }
 
@@ -227,7 +153,7 @@ class RefreshTest : public ::testing::Test {
 };
 
 TEST_F(RefreshTest, FirstRunFillsTheVisibleTablesStraightFromThePage) {
-  Page page = basePage();
+  PageItems page = basePage();
   page.t81 = {kBuh81};
   serve(page);
 
@@ -236,11 +162,11 @@ TEST_F(RefreshTest, FirstRunFillsTheVisibleTablesStraightFromThePage) {
   EXPECT_EQ(server.requestCount(), 2u);
   EXPECT_TRUE(notifier.shown.empty());
   EXPECT_EQ(cellsOf(tables->TL77),
-            (std::vector<std::vector<Cell>>{platformRow(kBuh77), platformRow(kTrade77),
-                                            platformRow(kSalary77)}));
+            (std::vector<std::vector<Cell>>{readerRow(kBuh77), readerRow(kTrade77),
+                                            readerRow(kSalary77)}));
   EXPECT_EQ(cellsOf(tables->TLReglament),
-            (std::vector<std::vector<Cell>>{reglamentRow(kRegA), reglamentRow(kRegB)}));
-  EXPECT_EQ(cellsOf(tables->TL81), (std::vector<std::vector<Cell>>{platformRow(kBuh81)}));
+            (std::vector<std::vector<Cell>>{readerRow(kRegA), readerRow(kRegB)}));
+  EXPECT_EQ(cellsOf(tables->TL81), (std::vector<std::vector<Cell>>{readerRow(kBuh81)}));
   EXPECT_EQ(cellsOf(tables->tl77TEMP), cellsOf(tables->TL77));
 
   EXPECT_TRUE(fs::exists("TL77.tls"));
@@ -250,16 +176,16 @@ TEST_F(RefreshTest, FirstRunFillsTheVisibleTablesStraightFromThePage) {
   // Later refreshes leave the 8.1 table alone: no file to load it from.
   page.t81 = {{"01.04.2024", kBuh81.name, "1.6.21", kBuh81.link}};
   serve(page);
-  tables->TL81.setCell(0, 3, "True");
+  tables->TL81.setCell(0, kPlatformColumns.watch, std::string(kWatched));
   refresh();
   EXPECT_EQ(server.requestCount(), 3u);
   EXPECT_TRUE(notifier.shown.empty());
-  EXPECT_EQ(cellsOf(tables->TL81).at(0).at(2), Cell{kBuh81.date});
+  EXPECT_EQ(cellsOf(tables->TL81).at(0).at(kDate), Cell{kBuh81.date});
   EXPECT_FALSE(fs::exists("TL81.tls"));
 }
 
 TEST_F(RefreshTest, FirstRunWithAFailedDownloadSavesNothingAndRepeats) {
-  server.setResponse(500, pageBytes(basePage()));
+  server.setResponse(500, test::releasePageBytes(basePage()));
   refresh();
   refresh();
   EXPECT_EQ(server.requestCount(), 4u);
@@ -269,9 +195,9 @@ TEST_F(RefreshTest, FirstRunWithAFailedDownloadSavesNothingAndRepeats) {
 
 TEST_F(RefreshTest, WatchedChangesAreAnnouncedOnceInTableOrder) {
   refresh();
-  watchAndSave(tables->TL77, 3, {1});
-  watchAndSave(tables->TL81, 3, {0});
-  watchAndSave(tables->TLReglament, 4, {0});
+  watchAndSave(tables->TL77, {1});
+  watchAndSave(tables->TL81, {0});
+  watchAndSave(tables->TLReglament, {0});
   restart();
 
   const PlatformItem trade77{"02.04.2024", kTrade77.name, "7.70.981",
@@ -323,7 +249,7 @@ TEST_F(RefreshTest, UnwatchedChangesAndReleaseOnlyChangesAreNeitherAnnouncedNorC
   EXPECT_TRUE(notifier.shown.empty());
   EXPECT_EQ(readFile("TL77.tls"), savedBefore);
   EXPECT_EQ(readFile("TLReglament.tls"), reglamentBefore);
-  EXPECT_EQ(tables->TL77.getCell(1, 2), Cell{kTrade77.date});
+  EXPECT_EQ(tables->TL77.getCell(1, kDate), Cell{kTrade77.date});
 }
 
 TEST_F(RefreshTest, DuplicateSavedRowsFollowEachComparisonsRule) {
@@ -333,8 +259,8 @@ TEST_F(RefreshTest, DuplicateSavedRowsFollowEachComparisonsRule) {
   const ReglamentItem olderReg{"01.01.2024", kRegA.quarter, kRegA.name, "7.70.150", kRegA.link};
   serve({{kBuh77, older77, kTrade77}, {kRegA, olderReg}, {kBuh81, kTrade81}});
   refresh();
-  watchAndSave(tables->TL77, 3, {1});
-  watchAndSave(tables->TLReglament, 4, {1});
+  watchAndSave(tables->TL77, {1});
+  watchAndSave(tables->TLReglament, {1});
   restart();
 
   serve({{kBuh77, kTrade77}, {kRegA}, {kBuh81, kTrade81}});
@@ -343,14 +269,14 @@ TEST_F(RefreshTest, DuplicateSavedRowsFollowEachComparisonsRule) {
   // 7.7 goes on to the second row; reporting ends its search at the first.
   EXPECT_EQ(notifier.shown,
             (std::vector<PopUp>{{kBuh77.name, kBuh77.date, kBuh77.release, *kBuh77.link}}));
-  EXPECT_EQ(tables->TL77.getCell(1, 2), Cell{kBuh77.date});
-  EXPECT_EQ(tables->TLReglament.getCell(1, 2), Cell{olderReg.date});
+  EXPECT_EQ(tables->TL77.getCell(1, kDate), Cell{kBuh77.date});
+  EXPECT_EQ(tables->TLReglament.getCell(1, kDate), Cell{olderReg.date});
 }
 
 TEST_F(RefreshTest, AWatchedProductListedTwiceInTheSavedTableGivesTwoPopUps) {
   serve({{kBuh77, kBuh77, kTrade77}, {kRegA, kRegB}, {kBuh81, kTrade81}});
   refresh();
-  watchAndSave(tables->TL77, 3, {0, 1});
+  watchAndSave(tables->TL77, {0, 1});
   restart();
 
   const PlatformItem newer{"10.04.2024", kBuh77.name, "7.70.570", kBuh77.link};
@@ -358,8 +284,8 @@ TEST_F(RefreshTest, AWatchedProductListedTwiceInTheSavedTableGivesTwoPopUps) {
   refresh();
 
   EXPECT_EQ(notifier.shown.size(), 2u);
-  EXPECT_EQ(tables->TL77.getCell(0, 2), Cell{newer.date});
-  EXPECT_EQ(tables->TL77.getCell(1, 2), Cell{newer.date});
+  EXPECT_EQ(tables->TL77.getCell(0, kDate), Cell{newer.date});
+  EXPECT_EQ(tables->TL77.getCell(1, kDate), Cell{newer.date});
 }
 
 TEST_F(RefreshTest, AProductListedTwiceOnThePageIsAnnouncedTwiceAtEveryRefresh) {
@@ -375,8 +301,8 @@ TEST_F(RefreshTest, AProductListedTwiceOnThePageIsAnnouncedTwiceAtEveryRefresh) 
     EXPECT_EQ(notifier.shown,
               (std::vector<PopUp>{{first.name, first.date, first.release, *first.link},
                                   {second.name, second.date, second.release, *second.link}}));
-    EXPECT_EQ(tables->TL77.getCell(0, 1), Cell{second.release});
-    EXPECT_EQ(tables->TL77.getCell(0, 2), Cell{second.date});
+    EXPECT_EQ(tables->TL77.getCell(0, kRelease), Cell{second.release});
+    EXPECT_EQ(tables->TL77.getCell(0, kDate), Cell{second.date});
   }
 }
 
@@ -384,11 +310,11 @@ TEST_F(RefreshTest, KeysMatchExactly) {
   refresh();
   // Saved names that differ from the page's by case or a trailing space, and a reporting row
   // whose quarter/year differs: none of them is the page's product.
-  tables->TL77.setCell(0, 0, "бухгалтерский учет");
-  tables->TL77.setCell(1, 0, kTrade77.name + " ");
-  tables->TLReglament.setCell(0, 3, "2 кв. 2024");
-  watchAndSave(tables->TL77, 3, {0, 1});
-  watchAndSave(tables->TLReglament, 4, {0});
+  tables->TL77.setCell(0, kPlatformColumns.name, "бухгалтерский учет");
+  tables->TL77.setCell(1, kPlatformColumns.name, kTrade77.name + " ");
+  tables->TLReglament.setCell(0, kReglamentColumns.quarterYear, "2 кв. 2024");
+  watchAndSave(tables->TL77, {0, 1});
+  watchAndSave(tables->TLReglament, {0});
   restart();
 
   serve({{{"02.04.2024", kBuh77.name, "7.70.561", kBuh77.link},
@@ -399,10 +325,10 @@ TEST_F(RefreshTest, KeysMatchExactly) {
   refresh();
 
   EXPECT_TRUE(notifier.shown.empty());
-  EXPECT_EQ(tables->TL77.getCell(0, 2), Cell{kBuh77.date});
-  EXPECT_EQ(tables->TL77.getCell(1, 2), Cell{kTrade77.date});
+  EXPECT_EQ(tables->TL77.getCell(0, kDate), Cell{kBuh77.date});
+  EXPECT_EQ(tables->TL77.getCell(1, kDate), Cell{kTrade77.date});
   EXPECT_EQ(tables->TLReglament.rowCount(), 2u);
-  EXPECT_EQ(tables->TLReglament.getCell(0, 2), Cell{kRegA.date});
+  EXPECT_EQ(tables->TLReglament.getCell(0, kDate), Cell{kRegA.date});
 }
 
 TEST_F(RefreshTest, AFailedDownloadLaterComparesTheLastFreshRowsAgainAndSavesAsBefore) {
@@ -413,16 +339,16 @@ TEST_F(RefreshTest, AFailedDownloadLaterComparesTheLastFreshRowsAgainAndSavesAsB
   const std::string savedReglament = readFile("TLReglament.tls");
   ageFile("TL77.tls");
 
-  Page changed = basePage();
+  PageItems changed = basePage();
   changed.t77[0].date = "10.04.2024";
-  server.setResponse(500, pageBytes(changed));
+  server.setResponse(500, test::releasePageBytes(changed));
   // A tick made since the last save is undone by the reload.
-  tables->TL77.setCell(2, 3, "True");
+  tables->TL77.setCell(2, kPlatformColumns.watch, std::string(kWatched));
   refresh();
 
   EXPECT_TRUE(notifier.shown.empty());
   EXPECT_EQ(cellsOf(tables->tl77TEMP), fresh77);
-  EXPECT_EQ(tables->TL77.getCell(2, 3), Cell{});
+  EXPECT_EQ(tables->TL77.getCell(2, kPlatformColumns.watch), Cell{});
   EXPECT_FALSE(agedFile("TL77.tls")) << "saved again";
   EXPECT_EQ(readFile("TL77.tls"), saved77);
   EXPECT_EQ(readFile("TLReglament.tls"), savedReglament);
@@ -439,14 +365,14 @@ class RefreshDamagedStateTest : public RefreshTest,
 
 TEST_P(RefreshDamagedStateTest, EndsEveryRefreshAtItsStepAndLeavesTheFileAlone) {
   refresh();
-  watchAndSave(tables->TL77, 3, {0});
+  watchAndSave(tables->TL77, {0});
   restart();
   const std::string damaged = "{\"format\": \"something else\"";
   writeFile(GetParam().fileName, damaged);
   for (const char* name : {"TL77.tls", "TL81.tls", "TLReglament.tls"}) {
     ageFile(name);
   }
-  Page changed = basePage();
+  PageItems changed = basePage();
   changed.t77[0].date = "10.04.2024";
   serve(changed);
 
@@ -474,29 +400,9 @@ INSTANTIATE_TEST_SUITE_P(EachStateFile, RefreshDamagedStateTest,
                                            DamagedFile{"TL81.tls", &ReleaseTables::TLReglamentTEMP},
                                            DamagedFile{"TLReglament.tls", nullptr}));
 
-// Lets writes beyond a size fail with EFBIG instead of killing the process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    previousHandler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-};
-
 TEST_F(RefreshTest, AStateFileThatCannotBeWrittenEndsTheRefreshAtItsSave) {
   // A reporting table much larger than the others, so that a size limit stops its file alone.
-  Page page = basePage();
+  PageItems page = basePage();
   for (int i = 0; i < 60; ++i) {
     page.reglament.push_back({"01.03.2024", "4 кв. 2023", "Отчетность, пакет " + std::to_string(i),
                               "1.0." + std::to_string(i), "http://v8.1c.ru/upd/rep.htm"});
@@ -513,7 +419,7 @@ TEST_F(RefreshTest, AStateFileThatCannotBeWrittenEndsTheRefreshAtItsSave) {
 
   bool failed = false;
   {
-    FileSizeLimit limit((small + large) / 2);
+    test::FileSizeLimit limit((small + large) / 2);
     try {
       refresh();
     } catch (const VarnelError&) {
@@ -529,10 +435,10 @@ TEST_F(RefreshTest, AStateFileThatCannotBeWrittenEndsTheRefreshAtItsSave) {
 
 TEST_F(RefreshTest, AMissingPlatformStateFileIsNeitherLoadedNorComparedNorSaved) {
   refresh();
-  watchAndSave(tables->TL81, 3, {0, 1});
+  watchAndSave(tables->TL81, {0, 1});
   fs::remove("TL81.tls");
   restart();
-  Page changed = basePage();
+  PageItems changed = basePage();
   changed.t81[0].date = "10.04.2024";
   serve(changed);
 
@@ -553,7 +459,7 @@ TEST_F(RefreshTest, RequestsDuringAFadeRunExactlyOneMoreRefreshAfterIt) {
     restart();
     serve(basePage());
     setUpWatched();
-    Page changed = basePage();
+    PageItems changed = basePage();
     changed.t77[0].date = "10.04.2024";
     serve(changed);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "infra/varnel_error.h"
+#include "support/table_cells.h"
 #include "support/temp_dir.h"
 
 namespace varnel {
@@ -18,17 +19,7 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
-// Fills a table; nullopt leaves a cell absent.
-void fill(ReleaseTable& table, const std::vector<std::vector<Cell>>& rows) {
-  for (const auto& cells : rows) {
-    const std::size_t row = table.appendRow();
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      if (cells[c]) {
-        table.setCell(row, c, *cells[c]);
-      }
-    }
-  }
-}
+using test::addRows;
 
 std::vector<ReleaseRow> rowsOf(const ReleaseTable& table) {
   std::vector<ReleaseRow> rows;
@@ -129,19 +120,19 @@ const std::vector<std::vector<Cell>> kPlatformRows = {
 TEST(ReleaseTableState, RoundTripsBothLayouts) {
   TempDir dir;
   ReleaseTable platform(TableLayout::Platform);
-  fill(platform, kPlatformRows);
+  addRows(platform, kPlatformRows);
   platform.SaveState(dir.file("TL77.tls"));
 
   ReleaseTable reglament(TableLayout::Reglament);
-  fill(reglament, {{"Отчетность", "1.2", "01.01.2024", "1 квартал 2024", std::nullopt, " "},
-                   {"Отчетность", "1.3", "01.04.2024", "", "True", "http://r"}});
+  addRows(reglament, {{"Отчетность", "1.2", "01.01.2024", "1 квартал 2024", std::nullopt, " "},
+                      {"Отчетность", "1.3", "01.04.2024", "", "True", "http://r"}});
   for (int i = 0; i < 2000; ++i) {
-    fill(reglament, {{"row " + std::to_string(i), std::nullopt, "d", "q", "False", "l"}});
+    addRows(reglament, {{"row " + std::to_string(i), std::nullopt, "d", "q", "False", "l"}});
   }
   reglament.SaveState(dir.file("TLReglament.tls"));
 
   ReleaseTable loadedPlatform(TableLayout::Platform);
-  fill(loadedPlatform, {{"to be replaced"}});
+  addRows(loadedPlatform, {{"to be replaced"}});
   loadedPlatform.LoadState(dir.file("TL77.tls"));
   EXPECT_EQ(rowsOf(loadedPlatform), rowsOf(platform));
 
@@ -159,8 +150,8 @@ TEST(ReleaseTableState, RoundTripsBothLayouts) {
 TEST(ReleaseTableState, FileLayout) {
   TempDir dir;
   ReleaseTable table(TableLayout::Platform);
-  fill(table, {{"Зарплата", "3.1", "01.02.2024", std::nullopt, " "},
-               {"B", std::nullopt, "", "True", "http://b"}});
+  addRows(table, {{"Зарплата", "3.1", "01.02.2024", std::nullopt, " "},
+                  {"B", std::nullopt, "", "True", "http://b"}});
   table.SaveState(dir.file("TL81.tls"));
   // UTF-8 without a byte-order mark, one row per line.
   EXPECT_EQ(readFile(dir.file("TL81.tls")),
@@ -180,7 +171,7 @@ TEST(ReleaseTableState, AFileThatCannotBeOpenedLeavesTheTableAsItWas) {
   fs::create_directory(dir.file("TL77.tls"));
   for (const std::string& name : {dir.file("missing.tls"), dir.file("TL77.tls")}) {
     ReleaseTable table(TableLayout::Platform);
-    fill(table, kPlatformRows);
+    addRows(table, kPlatformRows);
     RecordingObserver observer(table);
     table.setObserver(&observer);
     try {
@@ -250,7 +241,7 @@ TEST(ReleaseTableState, ContentThatCannotBeReadEmptiesTheTable) {
   for (const Case& c : cases) {
     writeFile(name, c.content);
     ReleaseTable table(TableLayout::Platform);
-    fill(table, kPlatformRows);
+    addRows(table, kPlatformRows);
     RecordingObserver observer(table);
     table.setObserver(&observer);
     try {
@@ -275,7 +266,7 @@ TEST(ReleaseTableState, AFileOver64MiBIsNotATableEvenWhenItsContentWouldBe) {
   TempDir dir;
   const std::string name = dir.file("TL77.tls");
   ReleaseTable saved(TableLayout::Platform);
-  fill(saved, kPlatformRows);
+  addRows(saved, kPlatformRows);
   saved.SaveState(name);
   std::string padded = readFile(name);
   constexpr std::size_t kLimit = 64 * 1024 * 1024;
@@ -295,7 +286,7 @@ TEST(ReleaseTableState, TheRowsStandForAFileOnlyAfterLoadingOrSavingIt) {
   TempDir dir;
   const std::string name = dir.file("TL77.tls");
   ReleaseTable table(TableLayout::Platform);
-  fill(table, kPlatformRows);
+  addRows(table, kPlatformRows);
   EXPECT_FALSE(table.holdsStateOf(name));
   table.SaveState(name);
   EXPECT_TRUE(table.holdsStateOf(name));
@@ -323,12 +314,12 @@ TEST(ReleaseTableState, AFailedSaveKeepsTheOldFile) {
   TempDir dir;
   const std::string name = dir.file("TL77.tls");
   ReleaseTable old(TableLayout::Platform);
-  fill(old, {{"old", "1", "01.01.2024", "True", " "}});
+  addRows(old, {{"old", "1", "01.01.2024", "True", " "}});
   old.SaveState(name);
   const std::string before = readFile(name);
 
   ReleaseTable table(TableLayout::Platform);
-  fill(table, kPlatformRows);
+  addRows(table, kPlatformRows);
 
   // Text that is not UTF-8 can't go into the file; it is refused before anything is written.
   table.setCell(0, 0, "\xFF\xFE");

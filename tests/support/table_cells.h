@@ -19,4 +19,22 @@ inline std::vector<std::vector<Cell>> cellsOf(const ReleaseTable& table) {
   return rows;
 }
 
+// Appends a row with these cells, in column order; std::nullopt and the columns past the
+// list stay absent. Returns the row's index.
+inline std::size_t addRow(ReleaseTable& table, const std::vector<Cell>& cells) {
+  const std::size_t row = table.appendRow();
+  for (std::size_t c = 0; c < cells.size(); ++c) {
+    if (cells[c]) {
+      table.setCell(row, c, *cells[c]);
+    }
+  }
+  return row;
+}
+
+inline void addRows(ReleaseTable& table, const std::vector<std::vector<Cell>>& rows) {
+  for (const std::vector<Cell>& cells : rows) {
+    addRow(table, cells);
+  }
+}
+
 }  // namespace varnel::test
