@@ -5,10 +5,10 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
+#include "infra/file_io.h"
 #include "parser/cp1251.h"
 #include "release_page_bytes.h"
 
@@ -21,8 +21,7 @@ int main(int argc, char** argv) {
     std::ofstream(argv[2], std::ios::binary) << varnel::pageBytes();
     return 0;
   }
-  std::ifstream in(argv[2], std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = varnel::readWholeFile(argv[2], varnel::FileKind::Any);
   // The same decoding and options as the helper's, so that only the rest differs.
   const std::string utf8 = varnel::decodeWindows1251(bytes);
   GumboOptions options = kGumboDefaultOptions;

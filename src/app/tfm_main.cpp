@@ -121,12 +121,6 @@ QLabel* makeLinkLabel(const char* name, const char* host, int left, QWidget* par
   return label;
 }
 
-// Existence as the refresh tests it: a directory or a FIFO of that name counts too.
-bool stateFileExists(const std::string& fileName) {
-  std::error_code error;
-  return std::filesystem::exists(fileName, error);
-}
-
 QLabel* makeTableCaption(const char* name, const char* text, QWidget* parent) {
   auto* caption = new QLabel(QString::fromUtf8(text), parent);
   caption->setObjectName(QLatin1String(name));
@@ -518,7 +512,7 @@ void TfmMain::timHideTimer() {
 void TfmMain::tmAutoRefreshTimer() { acRefresh->trigger(); }
 
 void TfmMain::FormShow() {
-  if (!stateFileExists(std::string(kTL77StateFile))) acRefresh->trigger();
+  if (!hasSavedTables(stateFileExists)) acRefresh->trigger();
 }
 
 void TfmMain::keepReglamentHeight() {

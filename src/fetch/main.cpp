@@ -13,6 +13,7 @@
 
 #include "fetch/sandbox.h"
 #include "infra/diagnostic_log.h"
+#include "infra/file_io_posix.h"
 #include "parser/html_document.h"
 #include "parser/html_parser.h"
 #include "parser/page_answer.h"
@@ -107,18 +108,6 @@ PageAnswer download(const std::string& url) {
   return answerOf(parser);
 }
 
-bool writeAll(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 int run(int argc, char** argv) {
   const bool fromStdin = argc == 3 && std::string_view(argv[1]) == kFetchStdinOption;
   if (argc != 2 && !fromStdin) {
@@ -138,7 +127,7 @@ int run(int argc, char** argv) {
       answer.failure = "out of memory";
     }
   }
-  return writeAll(encodePageAnswer(answer)) ? kExitAnswered : kExitNoAnswer;
+  return writeAll(STDOUT_FILENO, {encodePageAnswer(answer)}) ? kExitAnswered : kExitNoAnswer;
 }
 
 }  // namespace

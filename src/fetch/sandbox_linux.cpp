@@ -8,16 +8,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 #include "fetch/sandbox.h"
+#include "infra/file_io.h"
 
 namespace varnel {
 
 namespace {
 
-std::string errnoText(const char* what, int error) {
-  return std::string(what) + ": " + std::error_code(error, std::generic_category()).message();
+std::string failedStep(const char* what, int error) {
+  return std::string(what) + ": " + errnoText(error);
 }
 
 bool setLimit(int resource, rlim_t value) {
@@ -39,16 +39,16 @@ constexpr bool kSanitized = false;
 
 std::string enterHelperSandbox() {
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
-    return errnoText("PR_SET_NO_NEW_PRIVS", errno);
+    return failedStep("PR_SET_NO_NEW_PRIVS", errno);
   }
   if (::syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, 0) != 0) {
-    return errnoText("close_range", errno);
+    return failedStep("close_range", errno);
   }
   if (!setLimit(RLIMIT_CPU, static_cast<rlim_t>(kHelperCpuSeconds))) {
-    return errnoText("RLIMIT_CPU", errno);
+    return failedStep("RLIMIT_CPU", errno);
   }
   if (!kSanitized && !setLimit(RLIMIT_AS, kHelperAddressSpaceBytes)) {
-    return errnoText("RLIMIT_AS", errno);
+    return failedStep("RLIMIT_AS", errno);
   }
   return {};
 }
@@ -86,7 +86,7 @@ bool confineToOpenDescriptors(std::string& failure) {
   if (result == 0) result = seccomp_load(filter);
   seccomp_release(filter);
   if (result != 0) {
-    failure = errnoText("seccomp", -result);
+    failure = failedStep("seccomp", -result);
     return false;
   }
   return true;

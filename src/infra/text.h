@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace varnel {
@@ -28,6 +29,14 @@ constexpr bool startsWithIgnoringAsciiCase(std::string_view text,
                                            std::string_view prefix) noexcept {
   return text.size() >= prefix.size() &&
          equalsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
+inline std::string asciiLowered(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    c = asciiLower(c);
+  }
+  return lower;
 }
 
 // UTF-8: every byte but a continuation byte (10xxxxxx) starts a character.

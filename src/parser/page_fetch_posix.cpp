@@ -11,11 +11,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "infra/diagnostic_log.h"
+#include "infra/file_io.h"
 #include "infra/varnel_error.h"
 #include "parser/page_fetch.h"
 
@@ -30,10 +30,6 @@ using std::chrono::milliseconds;
 
 constexpr std::string_view kLogPrefix = "Page read: ";
 constexpr std::size_t kReadChunk = 64 * 1024;
-
-std::string errnoText(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
 
 void logFailure(const std::string& what) { WriteLog(0, std::string(kLogPrefix) + what); }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "infra/text.h"
 #include "parser/http_client.h"
 
 namespace varnel {
@@ -60,22 +61,8 @@ bool hasScheme(std::string_view href) {
 }
 
 bool isWebScheme(std::string_view href) {
-  auto startsWith = [&](std::string_view scheme) {
-    if (href.size() < scheme.size()) {
-      return false;
-    }
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-      char c = href[i];
-      if (c >= 'A' && c <= 'Z') {
-        c = static_cast<char>(c + 32);
-      }
-      if (c != scheme[i]) {
-        return false;
-      }
-    }
-    return true;
-  };
-  return startsWith("http:") || startsWith("https:") || startsWith("ftp:");
+  return startsWithIgnoringAsciiCase(href, "http:") ||
+         startsWithIgnoringAsciiCase(href, "https:") || startsWithIgnoringAsciiCase(href, "ftp:");
 }
 
 // Percent-encodes what a browser encodes in a link (spaces, quotes, angle brackets, bytes
@@ -155,15 +142,8 @@ std::string resolveLink(const std::string& base, const std::string& href) {
   char* host = nullptr;
   if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {
     CurlText owned(host);
-    std::string lower(host);
-    bool changed = false;
-    for (char& c : lower) {
-      if (c >= 'A' && c <= 'Z') {
-        c = static_cast<char>(c + 32);
-        changed = true;
-      }
-    }
-    if (changed) {
+    const std::string lower = asciiLowered(host);
+    if (lower != host) {
       curl_url_set(url.get(), CURLUPART_HOST, lower.c_str(), 0);
     }
   }

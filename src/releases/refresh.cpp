@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -184,6 +186,15 @@ void compareReglament(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNoti
   });
 }
 
+bool stateFileExists(const std::string& fileName) {
+  std::error_code error;
+  return std::filesystem::exists(fileName, error);
+}
+
+bool hasSavedTables(const FileExists& fileExists) {
+  return fileExists(std::string(kTL77StateFile));
+}
+
 std::string_view stateFileOf(const ReleaseTables& tables, const ReleaseTable& table) {
   if (&table == &tables.TL77) {
     return kTL77StateFile;
@@ -240,7 +251,7 @@ void runRefresh(ReleaseTables& tables, const RefreshEnvironment& environment) {
   };
   UpdateNotifier& notifier = *environment.notifier;
 
-  if (!exists(kTL77StateFile)) {
+  if (!hasSavedTables(environment.fileExists)) {
     // No saved state yet: the visible tables are filled straight from the page.
     const std::unique_ptr<ReleasePage> first = makeParser();
     first->ReadTable77(tables.TL77);

@@ -51,6 +51,14 @@ inline constexpr std::string_view kTL77StateFile = "TL77.tls";
 inline constexpr std::string_view kTL81StateFile = "TL81.tls";
 inline constexpr std::string_view kTLReglamentStateFile = "TLReglament.tls";
 
+// Whether a file of that name exists, as the program tests its state files: a directory or a
+// FIFO of that name counts too; an error counts as missing.
+bool stateFileExists(const std::string& fileName);
+
+// Whether the tables were saved here before: "TL77.tls" exists. Until then a refresh fills the
+// visible tables straight from the page first, and the window starts one as it is shown.
+bool hasSavedTables(const FileExists& fileExists);
+
 // The state file of a visible table of `tables`; empty for any other table.
 std::string_view stateFileOf(const ReleaseTables& tables, const ReleaseTable& table);
 

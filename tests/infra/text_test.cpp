@@ -30,6 +30,7 @@ TEST(Text, OnlyTheAsciiLettersHaveACase) {
     EXPECT_EQ(equalsIgnoringAsciiCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
   }
   EXPECT_EQ(asciiLower('\xC0'), '\xC0');
+  EXPECT_EQ(asciiLowered("WWW.Пример.RU \xC0"), "www.Пример.ru \xC0");
 }
 
 TEST(Text, PrefixesIgnoreAsciiCase) {

@@ -51,13 +51,7 @@ CurrentDirectory::~CurrentDirectory() {
   std::filesystem::current_path(previous_, ec);
 }
 
-std::string readFile(const std::string& fileName) {
-  std::ifstream in(pathFromUtf8(fileName), std::ios::binary);
-  if (!in) {
-    throw std::runtime_error("cannot read " + fileName);
-  }
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string readFile(const std::string& fileName) { return readWholeFile(fileName, FileKind::Any); }
 
 void writeFile(const std::string& fileName, const std::string& bytes) {
   std::ofstream out(pathFromUtf8(fileName), std::ios::binary | std::ios::trunc);
