@@ -7,21 +7,20 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${VARNEL_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 # Platform-neutral tests and this system's own; the rest needs what this build leaves out
-# (the page, the network, the refresh) or tests POSIX file systems (size limits, tmpfs,
-# modes, XDG folders, FIFOs).
+# (reading a page, the network, a whole refresh over HTTP) or tests POSIX file systems (size
+# limits, tmpfs, modes, XDG folders, FIFOs).
 file(GLOB infra_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/infra/*_test.cpp)
 list(FILTER infra_tests EXCLUDE REGEX "${VARNEL_OTHER_SYSTEM_TESTS}")
-file(GLOB release_table_tests CONFIGURE_DEPENDS
-  ${CMAKE_CURRENT_SOURCE_DIR}/releases/release_table*_test.cpp)
-list(FILTER release_table_tests EXCLUDE REGEX "${VARNEL_OTHER_SYSTEM_TESTS}")
+# Of the parser, the helper's answer; of the releases, the tables, their state files, the
+# comparison and the pop-ups' placement.
+set(parser_tests ${CMAKE_CURRENT_SOURCE_DIR}/parser/page_answer_test.cpp)
+file(GLOB releases_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/releases/*_test.cpp)
+list(FILTER releases_tests EXCLUDE REGEX "${VARNEL_OTHER_SYSTEM_TESTS}")
+list(FILTER releases_tests EXCLUDE REGEX "/refresh_test\\.cpp$")
 
-foreach(name infra releases)
+foreach(name infra parser releases)
   set(exe varnel_${name}_tests)
-  if(name STREQUAL "infra")
-    add_executable(${exe} ${infra_tests})
-  else()
-    add_executable(${exe} ${release_table_tests})
-  endif()
+  add_executable(${exe} ${${name}_tests})
   target_sources(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support/temp_dir.cpp)
   target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${exe} PRIVATE varnel_releases gtest gtest_main)
@@ -43,6 +42,7 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(VARNEL_WINESERVER NAMES wineserver HINTS ${wine_dir} /usr/lib/wine REQUIRED)
   add_test(NAME wine_server_end COMMAND ${VARNEL_WINESERVER} -w)
   set_tests_properties(wine_server_end PROPERTIES FIXTURES_CLEANUP wine_prefix TIMEOUT 60)
-  set_tests_properties(wine_prefix wine_server_end varnel_infra_tests varnel_releases_tests
+  set_tests_properties(wine_prefix wine_server_end varnel_infra_tests varnel_parser_tests
+    varnel_releases_tests
     PROPERTIES ENVIRONMENT "${wine_env}" ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
 endif()
