@@ -113,17 +113,17 @@ check "the autostart entry starts this program" grep -qxF "Exec=\"$app/varnel\""
 state_tool tick "$app/TL77.tls" "Бухгалтерский учет" "Деньги"
 state_tool tick "$app/TL81.tls" "Бухгалтерия предприятия"
 state_tool tick "$app/TLReglament.tls" "Бухгалтерский учет"
-old_date="$(state_tool cell "$app/TL77.tls" "Зарплата и Кадры" 2)"
+old_date="$(state_tool cell "$app/TL77.tls" "Зарплата и Кадры" date)"
 cp "$demo/later.html" "$work/page.html"
 start_varnel
 # Their title is the caption alone: nothing appended to it.
 popups_shown() { [ "$(visible_windows '^Доступны обновления !$')" -eq 3 ]; }
 check "three pop-ups appear, titled with their caption alone" wait_for 60 popups_shown
-saved_new_release() { [ "$(state_tool cell "$app/TL77.tls" "Бухгалтерский учет" 1)" = "7.70.403" ]; }
+saved_new_release() { [ "$(state_tool cell "$app/TL77.tls" "Бухгалтерский учет" release)" = "7.70.403" ]; }
 check "the saved 7.7 row takes the new release" wait_for 30 saved_new_release
-check "... and the new date" test "$(state_tool cell "$app/TL77.tls" "Бухгалтерский учет" 2)" = "18.02.2008"
-check "the saved 8.1 row takes the new date" test "$(state_tool cell "$app/TL81.tls" "Бухгалтерия предприятия" 2)" = "20.02.2008"
-check "an unticked product keeps its old date" test "$(state_tool cell "$app/TL77.tls" "Зарплата и Кадры" 2)" = "$old_date"
+check "... and the new date" test "$(state_tool cell "$app/TL77.tls" "Бухгалтерский учет" date)" = "18.02.2008"
+check "the saved 8.1 row takes the new date" test "$(state_tool cell "$app/TL81.tls" "Бухгалтерия предприятия" date)" = "20.02.2008"
+check "an unticked product keeps its old date" test "$(state_tool cell "$app/TL77.tls" "Зарплата и Кадры" date)" = "$old_date"
 sleep 1
 import -window root "$work/popups.png"
 stop_varnel
