@@ -452,15 +452,17 @@ struct Frame {
   const GumboNode* lastCell;
 };
 
+// A block has its required line breaks before and after it alike.
+void blockBreaks(TextCollector& out, Box box) {
+  out.endLine();
+  out.requireBreaks(box == Box::Paragraph ? 2 : 1);
+}
+
 void enterBox(TextCollector& out, Box box) {
   switch (box) {
     case Box::Block:
-      out.endLine();
-      out.requireBreaks(1);
-      break;
     case Box::Paragraph:
-      out.endLine();
-      out.requireBreaks(2);
+      blockBreaks(out, box);
       break;
     case Box::RowGroup:
     case Box::Row:
@@ -487,12 +489,8 @@ void enterBox(TextCollector& out, Box box) {
 void leaveBox(TextCollector& out, const Frame& frame, const Frame& parent) {
   switch (frame.box) {
     case Box::Block:
-      out.endLine();
-      out.requireBreaks(1);
-      break;
     case Box::Paragraph:
-      out.endLine();
-      out.requireBreaks(2);
+      blockBreaks(out, frame.box);
       break;
     case Box::RowGroup:
       out.endLine();

@@ -39,22 +39,7 @@ std::string fixture(const std::string& name) {
   return std::string(VARNEL_TEST_DATA_DIR) + "/pages/" + name;
 }
 
-struct Tables {
-  ReleaseTable tl77{TableLayout::Platform};
-  ReleaseTable reglament{TableLayout::Reglament};
-  ReleaseTable tl81{TableLayout::Platform};
-
-  explicit Tables(const ReleasePage& page) {
-    page.ReadTable77(tl77);
-    page.ReadReglamentTable(reglament);
-    page.ReadTable81(tl81);
-  }
-  bool operator==(const Tables& other) const {
-    using test::cellsOf;
-    return cellsOf(tl77) == cellsOf(other.tl77) && cellsOf(reglament) == cellsOf(other.reglament) &&
-           cellsOf(tl81) == cellsOf(other.tl81);
-  }
-};
+using Tables = test::ReadTables;
 
 class PageFetchTest : public ::testing::Test {
  protected:

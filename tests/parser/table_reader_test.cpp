@@ -31,17 +31,7 @@ std::string site() {
   return url.substr(0, url.rfind("/table_renew/"));
 }
 
-struct ReadTables {
-  ReleaseTable tl77{TableLayout::Platform};
-  ReleaseTable reglament{TableLayout::Reglament};
-  ReleaseTable tl81{TableLayout::Platform};
-
-  void readFrom(const THTMLParser& parser) {
-    parser.ReadTable77(tl77);
-    parser.ReadReglamentTable(reglament);
-    parser.ReadTable81(tl81);
-  }
-};
+using test::ReadTables;
 
 ReadTables readPage(const std::string& bytes) {
   THTMLParser parser(THTMLParser::NoDownload{});

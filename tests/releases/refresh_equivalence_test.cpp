@@ -38,6 +38,16 @@ void assign(ReleaseTable& table, std::size_t row, std::size_t column, const Cell
   }
 }
 
+// The fresh release and date go into the saved row, and the fresh row is announced.
+void takeAndAnnounce(const ReleaseTable& fresh, std::size_t f, ReleaseTable& saved, std::size_t s,
+                     const TableColumns& c, UpdateNotifier& notifier) {
+  assign(saved, s, c.release, fresh.getCell(f, c.release));
+  assign(saved, s, c.date, fresh.getCell(f, c.date));
+  notifier.showUpdate(fresh.getCell(f, c.name).value_or(""), fresh.getCell(f, c.date).value_or(""),
+                      fresh.getCell(f, c.release).value_or(""),
+                      fresh.getCell(f, c.link).value_or(""));
+}
+
 void referencePlatform(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNotifier& notifier) {
   const TableColumns& c = kPlatformColumns;
   for (std::size_t f = 0; f < fresh.rowCount(); ++f) {
@@ -45,11 +55,7 @@ void referencePlatform(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNot
       if (fresh.getCell(f, c.name) != saved.getCell(s, c.name)) continue;
       if (fresh.getCell(f, c.date) == saved.getCell(s, c.date)) continue;
       if (saved.getCell(s, c.watch) != kTrue) continue;
-      assign(saved, s, c.release, fresh.getCell(f, c.release));
-      assign(saved, s, c.date, fresh.getCell(f, c.date));
-      notifier.showUpdate(
-          fresh.getCell(f, c.name).value_or(""), fresh.getCell(f, c.date).value_or(""),
-          fresh.getCell(f, c.release).value_or(""), fresh.getCell(f, c.link).value_or(""));
+      takeAndAnnounce(fresh, f, saved, s, c, notifier);
     }
   }
 }
@@ -62,11 +68,7 @@ void referenceReglament(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNo
       if (fresh.getCell(f, c.quarterYear) != saved.getCell(s, c.quarterYear)) continue;
       if (fresh.getCell(f, c.date) == saved.getCell(s, c.date)) break;
       if (saved.getCell(s, c.watch) != kTrue) continue;
-      assign(saved, s, c.release, fresh.getCell(f, c.release));
-      assign(saved, s, c.date, fresh.getCell(f, c.date));
-      notifier.showUpdate(
-          fresh.getCell(f, c.name).value_or(""), fresh.getCell(f, c.date).value_or(""),
-          fresh.getCell(f, c.release).value_or(""), fresh.getCell(f, c.link).value_or(""));
+      takeAndAnnounce(fresh, f, saved, s, c, notifier);
       break;
     }
   }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "parser/release_page.h"
 #include "releases/release_table.h"
 
 namespace varnel::test {
@@ -36,5 +37,26 @@ inline void addRows(ReleaseTable& table, const std::vector<std::vector<Cell>>& r
     addRow(table, cells);
   }
 }
+
+// The three tables a refresh fills from a page, as its readers leave them.
+struct ReadTables {
+  ReleaseTable tl77{TableLayout::Platform};
+  ReleaseTable reglament{TableLayout::Reglament};
+  ReleaseTable tl81{TableLayout::Platform};
+
+  ReadTables() = default;
+  explicit ReadTables(const ReleasePage& page) { readFrom(page); }
+
+  void readFrom(const ReleasePage& page) {
+    page.ReadTable77(tl77);
+    page.ReadReglamentTable(reglament);
+    page.ReadTable81(tl81);
+  }
+  // The same cells in each of the three.
+  bool operator==(const ReadTables& other) const {
+    return cellsOf(tl77) == cellsOf(other.tl77) && cellsOf(reglament) == cellsOf(other.reglament) &&
+           cellsOf(tl81) == cellsOf(other.tl81);
+  }
+};
 
 }  // namespace varnel::test
