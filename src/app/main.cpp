@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/command_line.h"
 #include "app/error_reporter.h"
 #include "app/helper_reader.h"
 #include "app/signal_bridge.h"
@@ -55,6 +56,7 @@ class VarnelApplication : public QApplication {
 void complain(const std::string& what) { std::fprintf(stderr, "varnel: %s\n", what.c_str()); }
 
 int run(int argc, char** argv) {
+  if (const std::optional<int> exitStatus = handleCommandLine(argc, argv)) return *exitStatus;
   const std::string exe = programFilePath();
   const ProgramLocations locations = chooseProgramLocations(exe);
 
