@@ -11,8 +11,10 @@
 #include <system_error>
 
 #include "app/command_line.h"
+#include "app/display_platform.h"
 #include "app/error_reporter.h"
 #include "app/helper_reader.h"
+#include "app/qt_translations.h"
 #include "app/signal_bridge.h"
 #include "app/single_instance.h"
 #include "app/tfm_main.h"
@@ -72,7 +74,9 @@ int run(int argc, char** argv) {
   if (ec) {
     throw VarnelError(locations.workingDirectory, ec.message());
   }
+  choosePlatformPlugin();
   VarnelApplication app(argc, argv);
+  installQtTranslations(app);
   QApplication::setApplicationName(QStringLiteral("varnel"));
   QGuiApplication::setDesktopFileName(QStringLiteral(VARNEL_APP_ID));
   // Hiding or closing a pop-up while the main window is in the tray must not end the run.

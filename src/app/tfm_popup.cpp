@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/caption_bar.h"
+#include "app/display_platform.h"
 #include "app/form_font.h"
 #include "app/shown_text.h"
 #include "app/url_opener.h"
@@ -100,10 +101,13 @@ TfmPopUp::TfmPopUp(QWidget* owner)
   lbLink->installEventFilter(this);
 
   // The place is fixed now, before the first show. Frameless, the outer size is the size.
-  const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
-  const PopUpPlace place = placePopUp(workArea.width(), workArea.height(), frameGeometry().width(),
-                                      frameGeometry().height());
-  move(place.left, place.top);
+  // Where the platform places windows itself (Wayland), it is not asked.
+  if (platformPlacesWindows()) {
+    const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
+    const PopUpPlace place = placePopUp(workArea.width(), workArea.height(),
+                                        frameGeometry().width(), frameGeometry().height());
+    move(place.left, place.top);
+  }
 }
 
 void TfmPopUp::ShowUpdate(const QString& product, const QString& date, const QString& release,
@@ -113,12 +117,14 @@ void TfmPopUp::ShowUpdate(const QString& product, const QString& date, const QSt
   setLabelText(lbRelease, withoutBidiControls(release));
   setLabelText(lbLink, shownLink(link));
 
-  setWindowOpacity(0.0);
+  // A platform without translucent windows would warn at every step.
+  const bool fades = platformFadesWindows();
+  if (fades) setWindowOpacity(0.0);
   show();
   // Events run between the steps; one of them may destroy the window's owner.
   QPointer<TfmPopUp> self(this);
   for (int v = 1; v <= kFadeSteps; ++v) {
-    setWindowOpacity(v / 255.0);
+    if (fades) setWindowOpacity(v / 255.0);
     QCoreApplication::processEvents();
     if (self.isNull() || fadeStopped_) return;
     if (fadeStep() > 0) QThread::msleep(static_cast<unsigned long>(fadeStep()));
