@@ -1,6 +1,7 @@
 #include "app/error_reporter.h"
 
 #include <QMessageBox>
+#include <cstdio>
 #include <string>
 
 #include "infra/diagnostic_log.h"
@@ -12,6 +13,8 @@ namespace {
 const char* const kBoxTitle = "Варнел";
 const char* const kBoxText = "Непредвиденная ошибка";
 const char* const kLogPrefix = "Unexpected error: ";
+const char* const kStartFailureText = "Программа не может начать работу";
+const char* const kStartFailureLogPrefix = "Can't start: ";
 
 }  // namespace
 
@@ -43,6 +46,15 @@ void ErrorReporter::report(const std::exception& error) {
   box->setWindowModality(Qt::NonModal);
   box_ = box;
   box->show();
+}
+
+void reportStartFailure(const std::exception& error) {
+  WriteLog(0, kStartFailureLogPrefix + std::string(error.what()));
+  std::fprintf(stderr, "varnel: %s\n", error.what());
+  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kBoxTitle),
+                  QString::fromUtf8(kStartFailureText), QMessageBox::Ok);
+  box.setInformativeText(QString::fromUtf8(error.what()));
+  box.exec();
 }
 
 }  // namespace varnel

@@ -37,4 +37,8 @@ class ErrorReporter : public QObject {
   bool waitForUser_ = false;
 };
 
+// An error that keeps the program from starting: a line in the log, a line on stderr, and a
+// message box that waits for the user.
+void reportStartFailure(const std::exception& error);
+
 }  // namespace varnel

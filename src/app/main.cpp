@@ -84,7 +84,15 @@ int run(int argc, char** argv) {
 
   int status = 0;
   SingleInstance instance(QString::fromStdString(locations.workingDirectory));
-  if (instance.claim()) {
+  bool claimed = false;
+  try {
+    claimed = instance.claim();
+  } catch (const VarnelError& error) {
+    // Not a running copy: the user has to know why nothing appears.
+    reportStartFailure(error);
+    status = 1;
+  }
+  if (claimed) {
     // Read at module start-up, before the log had its folder.
     if (const std::optional<std::string>& failure = Settings->loadFailure()) {
       WriteLog(0, *failure + "; the defaults apply, and the file is left as it is");

@@ -1,21 +1,34 @@
 // The pieces of the program around the main window: single instance, signals, the
 // background download and the handler of unexpected errors.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -58,34 +71,176 @@ bool claimFromAnotherThread(const QString& directory) {
   return result == 1;
 }
 
-TEST(SingleInstance, ALaterStartForTheSameFolderAsksTheFirstToShowAndLeaves) {
-  TempDir dir;
-  SingleInstance first(QString::fromStdString(dir.path().string()));
-  int showRequests = 0;
-  QObject::connect(&first, &SingleInstance::showRequested, [&] { ++showRequests; });
-  ASSERT_TRUE(first.claim());
+// Each test gets a private runtime folder of its own, as a desktop session gives one.
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = qgetenv("XDG_RUNTIME_DIR");
+    hadRuntime_ = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    std::filesystem::permissions(runtime_.path(), std::filesystem::perms::owner_all);
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime_.path().string()));
+  }
+  void TearDown() override {
+    if (hadRuntime_) {
+      qputenv("XDG_RUNTIME_DIR", saved_);
+    } else {
+      qunsetenv("XDG_RUNTIME_DIR");
+    }
+  }
+  QString folder() const { return QString::fromStdString(dir_.path().string()); }
 
-  // Another spelling of the same folder is the same folder.
-  EXPECT_FALSE(claimFromAnotherThread(QString::fromStdString(dir.path().string() + "/./")));
-  EXPECT_TRUE(processEventsUntil([&] { return showRequests == 1; }));
-  EXPECT_FALSE(claimFromAnotherThread(QString::fromStdString(dir.path().string())));
-  EXPECT_TRUE(processEventsUntil([&] { return showRequests == 2; }));
-  // Nothing was written into the program's folder.
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  TempDir dir_;
+  TempDir runtime_;
+
+ private:
+  QByteArray saved_;
+  bool hadRuntime_ = false;
+};
+
+bool isSocket(const QString& path) {
+  struct stat info {};
+  return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
-TEST(SingleInstance, OtherFoldersRunSideBySideAndAnEndedRunFreesItsFolder) {
-  TempDir one;
-  TempDir two;
-  const QString first = QString::fromStdString(one.path().string());
+TEST_F(SingleInstanceTest, ALaterStartForTheSameFolderAsksTheFirstToShowAndLeaves) {
+  int showRequests = 0;
   {
-    SingleInstance a(first);
+    SingleInstance first(folder());
+    QObject::connect(&first, &SingleInstance::showRequested, [&] { ++showRequests; });
+    ASSERT_TRUE(first.claim());
+    // The lock beside the files it guards, the socket in the runtime folder.
+    EXPECT_EQ(first.lockFilePath(), folder() + "/varnel.lock");
+    EXPECT_TRUE(QFileInfo::exists(first.lockFilePath()));
+    EXPECT_EQ(QFileInfo(first.socketPath()).absolutePath(),
+              QString::fromStdString(runtime_.path().string()));
+    EXPECT_TRUE(isSocket(first.socketPath()));
+
+    // Another spelling of the same folder is the same folder.
+    EXPECT_FALSE(claimFromAnotherThread(folder() + "/./"));
+    EXPECT_TRUE(processEventsUntil([&] { return showRequests == 1; }));
+    // The temporary folder plays no part: a start with another TMPDIR meets the first.
+    TempDir otherTemp;
+    const std::optional<QByteArray> savedTemp =
+        qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+    qputenv("TMPDIR", QByteArray::fromStdString(otherTemp.path().string()));
+    EXPECT_FALSE(claimFromAnotherThread(folder()));
+    if (savedTemp) {
+      qputenv("TMPDIR", *savedTemp);
+    } else {
+      qunsetenv("TMPDIR");
+    }
+    EXPECT_TRUE(processEventsUntil([&] { return showRequests == 2; }));
+  }
+  // An ended run takes its lock file and socket with it.
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+  EXPECT_TRUE(std::filesystem::is_empty(runtime_.path()));
+}
+
+TEST_F(SingleInstanceTest, OtherFoldersRunSideBySideAndAnEndedRunFreesItsFolder) {
+  TempDir two;
+  {
+    SingleInstance a(folder());
     SingleInstance b(QString::fromStdString(two.path().string()));
     EXPECT_TRUE(a.claim());
     EXPECT_TRUE(b.claim());
   }
-  SingleInstance again(first);
+  SingleInstance again(folder());
   EXPECT_TRUE(again.claim());
+}
+
+TEST_F(SingleInstanceTest, ALockFileOtherUsersCouldPlantInTmpChangesNothing) {
+  // Where the lock used to be: in the temporary folder, under a name anyone can compute,
+  // naming a process that lives (this one).
+  const QString planted =
+      QDir(QDir::tempPath()).filePath(SingleInstance::serverNameFor(folder()) + ".lock");
+  const QString processName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+  test::writeFile(planted.toStdString(), QStringLiteral("%1\n%2\n%3\n")
+                                                 .arg(QCoreApplication::applicationPid())
+                                                 .arg(processName, QSysInfo::machineHostName())
+                                                 .toStdString() +
+                                             QSysInfo::machineUniqueId().toStdString() + "\n" +
+                                             QSysInfo::bootUniqueId().toStdString() + "\n");
+  SingleInstance instance(folder());
+  EXPECT_TRUE(instance.claim());
+  QFile::remove(planted);
+}
+
+TEST_F(SingleInstanceTest, WithoutAPrivateRuntimeFolderTheSocketGoesToAFolderOfOurOwn) {
+  const QString own = QStringLiteral("/tmp/varnel-%1").arg(::getuid());
+  // Unset, relative, or one that others may write to: none is used.
+  std::filesystem::permissions(runtime_.path(), std::filesystem::perms::all);
+  for (const char* value : {static_cast<const char*>(nullptr), "relative/run", "<shared>"}) {
+    SCOPED_TRACE(value == nullptr ? "unset" : value);
+    if (value == nullptr) {
+      qunsetenv("XDG_RUNTIME_DIR");
+    } else if (std::string(value) == "<shared>") {
+      qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime_.path().string()));
+    } else {
+      qputenv("XDG_RUNTIME_DIR", value);
+    }
+    SingleInstance instance(folder());
+    ASSERT_TRUE(instance.claim());
+    EXPECT_EQ(QFileInfo(instance.socketPath()).absolutePath(), own);
+    EXPECT_TRUE(isSocket(instance.socketPath()));
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_uid, ::getuid());
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+  }
+}
+
+TEST_F(SingleInstanceTest, ALockThatCantBeTakenIsAnErrorNotARunningCopy) {
+  // A folder where the lock file should be: it can't be opened, and no copy runs.
+  std::filesystem::create_directory(dir_.path() / "varnel.lock");
+  SingleInstance instance(folder());
+  try {
+    instance.claim();
+    FAIL() << "no error";
+  } catch (const VarnelError& error) {
+    EXPECT_NE(std::string(error.what()).find("varnel.lock"), std::string::npos) << error.what();
+  }
+}
+
+// Connects without sending anything; -1 when the socket's queue is full.
+int idleConnection(const QString& socketPath) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray path = QFile::encodeName(socketPath);
+  std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// True once the other end has closed the connection.
+bool closedByPeer(int fd) {
+  pollfd entry{fd, POLLIN, 0};
+  char byte;
+  return ::poll(&entry, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+TEST_F(SingleInstanceTest, IdleConnectionsAreDroppedAndDoNotKeepARealStartOut) {
+  SingleInstance first(folder());
+  int showRequests = 0;
+  QObject::connect(&first, &SingleInstance::showRequested, [&] { ++showRequests; });
+  ASSERT_TRUE(first.claim());
+  std::vector<int> idle;
+  for (int i = 0; i < 200; ++i) {
+    const int fd = idleConnection(first.socketPath());
+    if (fd >= 0) idle.push_back(fd);
+  }
+  ASSERT_GT(idle.size(), static_cast<std::size_t>(SingleInstance::kMaxConnections));
+
+  EXPECT_FALSE(claimFromAnotherThread(folder()));
+  EXPECT_TRUE(processEventsUntil([&] { return showRequests == 1; }));
+  // Every idle one is let go in the end, the first of them included.
+  EXPECT_TRUE(processEventsUntil(
+      [&] { return std::all_of(idle.begin(), idle.end(), closedByPeer); }, 30000));
+  for (const int fd : idle) ::close(fd);
 }
 
 // The child side of the next test: claims the folder and dies without any clean-up,
@@ -99,26 +254,24 @@ TEST(SingleInstance, ChildThatDiesHoldingTheFolder) {
   std::_Exit(instance->claim() ? 0 : 3);
 }
 
-TEST(SingleInstance, CrashedRunLeavesNoObstacle) {
-  TempDir dir;
-  const QString folder = QString::fromStdString(dir.path().string());
+TEST_F(SingleInstanceTest, CrashedRunLeavesNoObstacle) {
   QProcess child;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("VARNEL_TEST_DYING_INSTANCE_DIR", folder);
+  environment.insert("VARNEL_TEST_DYING_INSTANCE_DIR", folder());
   child.setProcessEnvironment(environment);
   child.start(QCoreApplication::applicationFilePath(),
               {"--gtest_filter=SingleInstance.ChildThatDiesHoldingTheFolder"});
   ASSERT_TRUE(child.waitForFinished(30000));
   ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
-  const QString socketFile = QDir(QDir::tempPath()).filePath(SingleInstance::serverNameFor(folder));
-  ASSERT_TRUE(QFileInfo::exists(socketFile)) << "the child left no socket behind";
 
-  SingleInstance next(folder);
+  SingleInstance next(folder());
+  ASSERT_TRUE(isSocket(next.socketPath())) << "the child left no socket behind";
+  ASSERT_TRUE(QFileInfo::exists(next.lockFilePath())) << "the child left no lock file behind";
   int showRequests = 0;
   QObject::connect(&next, &SingleInstance::showRequested, [&] { ++showRequests; });
   ASSERT_TRUE(next.claim());
   // It listens again on the name the dead one left.
-  EXPECT_FALSE(claimFromAnotherThread(folder));
+  EXPECT_FALSE(claimFromAnotherThread(folder()));
   EXPECT_TRUE(processEventsUntil([&] { return showRequests == 1; }));
 }
 
