@@ -1,4 +1,7 @@
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 
@@ -53,6 +56,82 @@ std::string escapedStringValue(std::string_view value) {
   return escaped;
 }
 
+// The program an entry starts: the first argument of its Exec line, read back through the
+// key file's string escapes, the argument quoting and the %% of a literal percent sign.
+// Empty when the entry has no Exec line.
+std::string execProgramOf(const std::string& entry) {
+  std::istringstream lines(entry);
+  std::string value;
+  bool found = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    std::string key = line.substr(0, equals);
+    while (!key.empty() && key.back() == ' ') key.pop_back();
+    if (key != "Exec") continue;
+    const std::size_t start = line.find_first_not_of(' ', equals + 1);
+    value = start == std::string::npos ? std::string() : line.substr(start);
+    found = true;
+    break;
+  }
+  if (!found) return {};
+
+  std::string unescaped;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      unescaped += value[i];
+      continue;
+    }
+    switch (value[++i]) {
+      case 's':
+        unescaped += ' ';
+        break;
+      case 'n':
+        unescaped += '\n';
+        break;
+      case 't':
+        unescaped += '\t';
+        break;
+      case 'r':
+        unescaped += '\r';
+        break;
+      default:
+        unescaped += value[i];
+    }
+  }
+
+  std::string program;
+  std::size_t i = 0;
+  if (!unescaped.empty() && unescaped[0] == '"') {
+    for (i = 1; i < unescaped.size() && unescaped[i] != '"'; ++i) {
+      if (unescaped[i] == '\\' && i + 1 < unescaped.size()) ++i;
+      program += unescaped[i];
+    }
+  } else {
+    program = unescaped.substr(0, unescaped.find(' '));
+  }
+  std::string expanded;
+  for (std::size_t k = 0; k < program.size(); ++k) {
+    if (program[k] == '%' && k + 1 < program.size() && program[k + 1] == '%') ++k;
+    expanded += program[k];
+  }
+  return expanded;
+}
+
+// True when the entry starts the program at this path: the same path, or another name of
+// the same file.
+bool entryStartsProgram(const fs::path& file, const std::string& programFilePath) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  const std::string entry{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string program = execProgramOf(entry);
+  if (program.empty()) return false;
+  if (program == programFilePath) return true;
+  std::error_code ec;
+  return fs::equivalent(program, programFilePath, ec);
+}
+
 fs::path entryFile() {
   return fs::path(userConfigDirectory()) / "autostart" /
          (std::string(kAutostartEntryName) + ".desktop");
@@ -80,7 +159,9 @@ void updateAutostartEntry(bool enabled, const std::string& programFilePath) {
   const fs::path file = entryFile();
   std::error_code ec;
   if (!enabled) {
-    // remove() reports a missing file as false, not as an error.
+    // Another copy of the program, in another folder, may have written the entry: it stays
+    // for that one.
+    if (!entryStartsProgram(file, programFilePath)) return;
     fs::remove(file, ec);
     if (ec) {
       throw VarnelError(file.string(), ec.message());

@@ -9,6 +9,7 @@
 
 #include "infra/autostart.h"
 #include "infra/varnel_error.h"
+#include "support/fail_fs.h"
 #include "support/temp_dir.h"
 
 namespace varnel {
@@ -197,10 +198,59 @@ TEST_F(AutostartTest, FailuresThrowAndNameTheFile) {
     EXPECT_NE(std::string(error.what()).find("autostart"), std::string::npos) << error.what();
   }
 
-  // An entry that is a non-empty folder can't be removed.
+  // This copy's entry where nothing can be removed.
   fs::remove(config_.file("config/autostart"));
-  fs::create_directories(entry() + "/inside");
-  EXPECT_THROW(updateAutostartEntry(false, "/opt/varnel/varnel"), VarnelError);
+  fs::create_directories(config_.file("config/autostart"));
+  test::SmallTmpfs readOnly(config_.file("config/autostart"), 65536);
+  if (!readOnly.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << readOnly.failure();
+  updateAutostartEntry(true, "/opt/varnel/varnel");
+  ASSERT_TRUE(readOnly.makeReadOnly()) << readOnly.failure();
+  try {
+    updateAutostartEntry(false, "/opt/varnel/varnel");
+    FAIL() << "no error";
+  } catch (const VarnelError& error) {
+    EXPECT_NE(std::string(error.what()).find("VRN.desktop"), std::string::npos) << error.what();
+  }
+}
+
+TEST_F(AutostartTest, DisablingRemovesOnlyAnEntryThatStartsThisVeryCopy) {
+  TempDir programs;
+  const std::string program = programs.file("varnel");
+  test::writeFile(program, "");
+  fs::create_symlink(program, programs.file("another name"));
+  const struct {
+    const char* name;
+    std::string entry;  // empty: written by this copy
+    bool removed;
+  } cases[] = {
+      {"written by this copy", "", true},
+      {"written by another copy", "[Desktop Entry]\nExec=\"/elsewhere/varnel\"\n", false},
+      {"the same file by another name",
+       "[Desktop Entry]\nExec=\"" + programs.file("another name") + "\"\n", true},
+      {"unquoted, blanks around the key, an argument",
+       "[Desktop Entry]\r\nExec = " + program + " %U\r\n", true},
+      {"no Exec line", "[Desktop Entry]\nName=Варнел\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.entry.empty()) {
+      updateAutostartEntry(true, program);
+    } else {
+      test::writeFile(entry(), c.entry);
+    }
+    updateAutostartEntry(false, program);
+    EXPECT_EQ(!fs::exists(entry()), c.removed);
+  }
+  // The nasty paths read back from the entry this copy wrote.
+  for (const std::string& path : {std::string("/opt/all \"`$\\% at once/var nel"),
+                                  std::string("/opt/tab\there/line\nbreak")}) {
+    SCOPED_TRACE(path);
+    updateAutostartEntry(true, path);
+    updateAutostartEntry(false, "/opt/someone else");
+    EXPECT_TRUE(fs::exists(entry()));
+    updateAutostartEntry(false, path);
+    EXPECT_FALSE(fs::exists(entry()));
+  }
 }
 
 }  // namespace

@@ -41,6 +41,16 @@ SmallTmpfs::SmallTmpfs(const std::filesystem::path& dir, std::size_t bytes) : di
   }
 }
 
+bool SmallTmpfs::makeReadOnly() {
+  if (!mounted_) return false;
+  if (mount("tmpfs", dir_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+            nullptr) == 0) {
+    return true;
+  }
+  failure_ = std::strerror(errno);
+  return false;
+}
+
 SmallTmpfs::~SmallTmpfs() {
   if (mounted_) {
     umount2(dir_.c_str(), MNT_DETACH);

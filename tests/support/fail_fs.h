@@ -39,6 +39,9 @@ class SmallTmpfs {
   SmallTmpfs& operator=(const SmallTmpfs&) = delete;
 
   bool mounted() const { return mounted_; }
+  // Remounts it read-only, so that nothing in it can be created, changed or removed, not
+  // even by root. False when that fails.
+  bool makeReadOnly();
   const std::string& failure() const { return failure_; }
 
  private:
