@@ -60,7 +60,9 @@ void complain(const std::string& what) { std::fprintf(stderr, "varnel: %s\n", wh
 int run(int argc, char** argv) {
   if (const std::optional<int> exitStatus = handleCommandLine(argc, argv)) return *exitStatus;
   const std::string exe = programFilePath();
-  const ProgramLocations locations = chooseProgramLocations(exe);
+  const ProgramLocations locations =
+      chooseProgramLocations(exe, {std::string(kTL77StateFile), std::string(kTL81StateFile),
+                                   std::string(kTLReglamentStateFile)});
 
   // Module start-up.
   PopUpOffset = 0;
@@ -74,6 +76,7 @@ int run(int argc, char** argv) {
   if (ec) {
     throw VarnelError(locations.workingDirectory, ec.message());
   }
+  for (const std::string& line : locations.logLines) WriteLog(0, line);
   choosePlatformPlugin();
   VarnelApplication app(argc, argv);
   installQtTranslations(app);

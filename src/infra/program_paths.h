@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace varnel {
 
@@ -12,9 +13,18 @@ std::string programFilePath();
 struct ProgramLocations {
   std::string settingsFile;      // absolute path of the INI file
   std::string workingDirectory;  // current directory: state files and log
+  // Lines for the log, which can only be written once the working directory is current:
+  // what was taken over from the program's folder, or could not be.
+  std::vector<std::string> logLines;
 };
 
-ProgramLocations chooseProgramLocations(const std::string& programFilePath);
+// When the program's folder can't be written but holds the user's files (the settings
+// file, or one of `stateFileNames`, left there before a change of permissions, say), each
+// of them that the user folders don't have yet is copied there, so that the program goes
+// on with them. The originals are never changed or removed. A file that can't be copied is
+// left out with a line for the log. Throws VarnelError when a user folder can't be made.
+ProgramLocations chooseProgramLocations(const std::string& programFilePath,
+                                        const std::vector<std::string>& stateFileNames = {});
 
 // Whether the user may create files in the folder, found out by trying, so that it holds
 // for root on a read-only mount and for access rights that the attributes don't show.

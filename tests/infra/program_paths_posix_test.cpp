@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "infra/program_paths.h"
 #include "infra/varnel_error.h"
+#include "support/fail_fs.h"
 #include "support/temp_dir.h"
 
 namespace varnel {
@@ -125,6 +127,69 @@ TEST_P(ReadOnlyProgramFolder, FilesGoToTheUserFolders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, ReadOnlyProgramFolder, ::testing::Values("/proc", ""));
+
+fs::path madeFolder(const fs::path& folder) {
+  fs::create_directories(folder);
+  return folder;
+}
+
+// The user's files beside the program in a folder that became read-only.
+class UserFilesInAReadOnlyProgramFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmpfs_.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << tmpfs_.failure();
+    test::writeFile((programDir_ / "varnel.ini").string(), "[SETTINGS]\r\nAutoRun=0\r\n");
+    test::writeFile((programDir_ / "TL77.tls").string(), "seventy-seven");
+    test::writeFile((programDir_ / "TL81.tls").string(), "eighty-one");
+    ASSERT_TRUE(tmpfs_.makeReadOnly()) << tmpfs_.failure();
+  }
+  ProgramLocations choose() {
+    return chooseProgramLocations((programDir_ / "varnel").string(),
+                                  {"TL77.tls", "TL81.tls", "TLReglament.tls"});
+  }
+
+  TempDir scratch_;
+  fs::path programDir_ = madeFolder(scratch_.path() / "program");
+  test::SmallTmpfs tmpfs_{programDir_, 65536};
+  TempDir home_;
+  ScopedEnv config_{"XDG_CONFIG_HOME", home_.file("config")};
+  ScopedEnv state_{"XDG_STATE_HOME", home_.file("state")};
+};
+
+TEST_F(UserFilesInAReadOnlyProgramFolder, AreCopiedOnceIntoTheUserFoldersAndKept) {
+  const ProgramLocations where = choose();
+  EXPECT_EQ(where.settingsFile, home_.file("config/varnel/varnel.ini"));
+  EXPECT_EQ(test::readFile(where.settingsFile), "[SETTINGS]\r\nAutoRun=0\r\n");
+  EXPECT_EQ(test::readFile(home_.file("state/varnel/TL77.tls")), "seventy-seven");
+  EXPECT_EQ(test::readFile(home_.file("state/varnel/TL81.tls")), "eighty-one");
+  // What the program folder doesn't have is not made up, and nothing half-copied is left.
+  EXPECT_EQ(test::directoryEntries(home_.file("state/varnel")),
+            (std::set<std::string>{"TL77.tls", "TL81.tls"}));
+  ASSERT_EQ(where.logLines.size(), 3u);
+  EXPECT_NE(where.logLines[0].find((programDir_ / "varnel.ini").string()), std::string::npos);
+  EXPECT_NE(where.logLines[1].find(home_.file("state/varnel/TL77.tls")), std::string::npos);
+  // The originals are all still there.
+  EXPECT_EQ(test::directoryEntries(programDir_),
+            (std::set<std::string>{"TL77.tls", "TL81.tls", "varnel.ini"}));
+
+  // Once: what the program wrote since is never overwritten by the old files.
+  test::writeFile(home_.file("state/varnel/TL77.tls"), "newer");
+  EXPECT_TRUE(choose().logLines.empty());
+  EXPECT_EQ(test::readFile(home_.file("state/varnel/TL77.tls")), "newer");
+}
+
+TEST_F(UserFilesInAReadOnlyProgramFolder, AFileThatCantBeCopiedIsLeftOutWithALogLine) {
+  fs::create_directories(home_.file("state/varnel"));
+  test::SmallTmpfs fullState(home_.file("state/varnel"), 65536);
+  if (!fullState.mounted() || !fullState.makeReadOnly()) GTEST_SKIP() << fullState.failure();
+
+  const ProgramLocations where = choose();
+  EXPECT_EQ(test::readFile(where.settingsFile), "[SETTINGS]\r\nAutoRun=0\r\n");
+  EXPECT_TRUE(fs::is_empty(home_.file("state/varnel")));
+  ASSERT_EQ(where.logLines.size(), 3u);
+  EXPECT_EQ(where.logLines[1].rfind("Can't copy " + (programDir_ / "TL77.tls").string(), 0), 0u)
+      << where.logLines[1];
+}
 
 TEST(ChooseProgramLocations, UnsetOrRelativeXdgVariablesFallBackToTheHomeFolder) {
   TempDir home;
