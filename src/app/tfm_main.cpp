@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -33,6 +34,7 @@
 #include "app/resource_icon.h"
 #include "app/skin_manager.h"
 #include "app/tfm_help.h"
+#include "app/tray_status.h"
 #include "app/url_opener.h"
 #include "infra/varnel_error.h"
 #include "parser/fetched_page.h"
@@ -163,16 +165,23 @@ TfmMain::TfmMain(TSettings& settings, MainWindowServices services, QWidget* pare
   connect(captionBar, &CaptionBar::minimizeToTrayClicked, acHide, [this] { acHide->trigger(); });
 
   RefreshEnvironment environment;
+  // Every read of the page also tells the tray icon's tooltip how it went.
   environment.makeParser = [this]() -> std::unique_ptr<ReleasePage> {
-    if (!services_.makeParser) return std::make_unique<FetchedPage>();
-    // The tables are the user's while the page is read; the comparison that follows works
-    // on them as they are then, and locks them again.
-    setTablesLocked(false);
-    struct Relock {
-      TfmMain* window;
-      ~Relock() { window->setTablesLocked(true); }
-    } relock{this};
-    return services_.makeParser();
+    const auto read = [this]() -> std::unique_ptr<ReleasePage> {
+      if (!services_.makeParser) return std::make_unique<FetchedPage>();
+      // The tables are the user's while the page is read; the comparison that follows works
+      // on them as they are then, and locks them again.
+      setTablesLocked(false);
+      struct Relock {
+        TfmMain* window;
+        ~Relock() { window->setTablesLocked(true); }
+      } relock{this};
+      return services_.makeParser();
+    };
+    std::unique_ptr<ReleasePage> page = read();
+    rxTray->setToolTip(
+        lastCheckToolTip(QDateTime::currentDateTime(), page != nullptr && page->loaded()));
+    return page;
   };
   environment.fileExists = stateFileExists;
   environment.notifier = &notifier_;
@@ -384,7 +393,11 @@ void TfmMain::buildTray() {
   rxTray->setContextMenu(pmTray);
   connect(rxTray, &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason != QSystemTrayIcon::DoubleClick) return;
+            // A StatusNotifierItem host's click is what a double-click is on an XEmbed tray,
+            // where a single click does nothing.
+            const bool open = reason == QSystemTrayIcon::DoubleClick ||
+                              (reason == QSystemTrayIcon::Trigger && isStatusNotifierItem(*rxTray));
+            if (!open) return;
             // A double-click picks the menu's default item; only without one does it show.
             QAction* item = pmTray->defaultAction();
             if (item != nullptr && item->isEnabled()) {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
@@ -44,6 +45,33 @@ TEST_F(MainWindowTest, TheTrayIconHasItsMenuAndNoTooltipAndIsAbsentAtFirst) {
     }
     EXPECT_GT(opaque, 16 * 16 / 4);
   }
+}
+
+TEST_F(MainWindowTest, TheTooltipTellsWhenThePageWasLastReadAndWhetherItLoaded) {
+  createStateFile77(dir.file("TL77.tls"));
+  bool online = true;
+  MainWindowServices s = services();
+  s.makeParser = [&] {
+    auto parser = std::make_unique<THTMLParser>(THTMLParser::NoDownload{});
+    if (online)
+      parser->LoadDocument("<html><body><table><tr><td>x</td></tr></table></body></html>");
+    return parser;
+  };
+  TfmMain& w = makeWindow(std::move(s));
+  const auto expectToolTip = [&](const char* outcome) {
+    const QString before = QDateTime::currentDateTime().toString("dd.MM.yyyy HH:mm");
+    w.acRefresh->trigger();
+    const QString after = QDateTime::currentDateTime().toString("dd.MM.yyyy HH:mm");
+    const QString tip = w.rxTray->toolTip();
+    EXPECT_TRUE(tip == QString("Последняя проверка: %1, %2").arg(before, outcome) ||
+                tip == QString("Последняя проверка: %1, %2").arg(after, outcome))
+        << tip.toStdString();
+  };
+  expectToolTip("страница прочитана");
+  online = false;
+  expectToolTip("страница не загружена");
+  online = true;
+  expectToolTip("страница прочитана");
 }
 
 TEST_F(MainWindowTest, EveryWayIntoTheTrayHidesTheWindowAndShowsTheIcon) {

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The tray icon on both kinds of host, with the real program under Xvfb: an XEmbed tray
+# (trayer), where a double-click shows the window and a single click does nothing, and a
+# StatusNotifierItem host (a watcher on a private D-Bus), whose click is an Activate call
+# that shows the window too; there the tooltip is read back from the item.
+#   tray_hosts.sh VARNEL DEMO_DIR WORK_DIR
+set -euo pipefail
+
+exe="$1"
+demo="$2"
+work="$3"
+here="$(cd "$(dirname "$0")" && pwd)"
+
+if ! command -v Xvfb >/dev/null; then
+  echo "Xvfb is not installed: skipped"
+  exit 77
+fi
+for tool in trayer xdotool xwininfo dbus-daemon dbus-send python3; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps)" >&2; exit 1; }
+done
+/usr/bin/python3 -c 'import dbus, gi' 2>/dev/null ||
+  { echo "missing python3-dbus or python3-gi (scripts/install-deps)" >&2; exit 1; }
+
+source "$here/xsession.sh"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+if [ -n "${LSAN_OPTIONS:-}" ]; then
+  export LSAN_OPTIONS="$LSAN_OPTIONS:fast_unwind_on_malloc=0"
+fi
+varnel_pid=""
+stop_all() {
+  [ -z "$varnel_pid" ] || kill -TERM "$varnel_pid" 2>/dev/null || true
+  session_cleanup
+}
+trap stop_all EXIT
+
+rm -rf "$work"
+mkdir -p "$work/app"
+app="$work/app"
+cp "$exe" "$app/varnel"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+fail() {
+  echo "FAILED: $*" >&2
+  for log in "$work"/*.log; do
+    echo "--- $log" >&2
+    cat "$log" >&2
+  done
+  exit 1
+}
+check() {
+  local what="$1"
+  shift
+  "$@" || fail "$what"
+  echo "ok: $what"
+}
+
+start_x "$work"
+cp "$demo/earlier.html" "$work/page.html"
+python3 "$demo/serve.py" "$work/page.html" --port-file "$work/port" 2>"$work/server.log" >/dev/null &
+session_pids+=($!)
+wait_for 20 test -s "$work/port" || fail "the page server did not start"
+export VARNEL_RELEASE_URL="http://127.0.0.1:$(cat "$work/port")/table_renew/index.php"
+
+# Each start goes into the tray at once; a click has to bring the window back.
+printf '[SETTINGS]\nStartMinimized=1\nAutoRun=0\n' >"$app/varnel.ini"
+start_varnel() {
+  "$app/varnel" >"$work/$1.log" 2>&1 &
+  varnel_pid=$!
+}
+stop_varnel() {
+  kill -TERM "$varnel_pid"
+  local status=0
+  wait "$varnel_pid" || status=$?
+  varnel_pid=""
+  [ "$status" -eq 0 ] || fail "varnel ended with status $status after SIGTERM"
+}
+main_window_shown() { [ "$(visible_windows '^Варнел$')" -ge 1 ]; }
+main_window_hidden() { [ "$(visible_windows '^Варнел$')" -eq 0 ]; }
+
+# 1. XEmbed: trayer docks the icon as a window of the program.
+start_tray "$work"
+tray_before="$(tray_descendants)"
+start_varnel xembed
+icon_docked() { [ "$(tray_descendants)" -gt "$tray_before" ]; }
+check "XEmbed: the icon docks in the tray" wait_for 30 icon_docked
+check "XEmbed: the window went to the tray" wait_for 10 main_window_hidden
+icon_window="$(xwininfo -tree -id "$tray_window" | awk '/"Варнел"/ {print $1; exit}')"
+[ -n "$icon_window" ] || fail "XEmbed: no icon window in the tray"
+xdotool mousemove --window "$icon_window" 6 6 click 1
+sleep 1.5
+check "XEmbed: a single click does nothing" main_window_hidden
+xdotool mousemove --window "$icon_window" 6 6 click --repeat 2 --delay 60 1
+check "XEmbed: a double-click shows the window" wait_for 10 main_window_shown
+stop_varnel
+kill "${session_pids[-1]}" 2>/dev/null || true
+
+# 2. StatusNotifierItem: a private session bus with a watcher that has a host.
+dbus-daemon --session --nofork --print-address=3 3>"$work/bus" 2>"$work/dbus.log" &
+session_pids+=($!)
+wait_for 20 test -s "$work/bus" || fail "dbus-daemon did not start"
+export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")"
+: >"$work/items"
+/usr/bin/python3 "$here/sni_watcher.py" "$work/items" 2>"$work/watcher.log" &
+session_pids+=($!)
+watcher_up() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher 2>/dev/null |
+    grep -q 'boolean true'
+}
+wait_for 20 watcher_up || fail "the watcher did not start"
+
+start_varnel sni
+check "SNI: the icon registers with the watcher" wait_for 30 test -s "$work/items"
+check "SNI: the window went to the tray" wait_for 10 main_window_hidden
+item="$(head -n1 "$work/items")"
+tooltip="$(dbus-send --session --print-reply --dest="$item" /StatusNotifierItem \
+  org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem string:ToolTip)"
+check "SNI: the tooltip tells the last check and its outcome" \
+  grep -Eq 'Последняя проверка: [0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{2}:[0-9]{2}, страница прочитана' \
+  <<<"$tooltip"
+dbus-send --session --type=method_call --dest="$item" /StatusNotifierItem \
+  org.kde.StatusNotifierItem.Activate int32:0 int32:0
+check "SNI: a click (Activate) shows the window" wait_for 10 main_window_shown
+stop_varnel
+
+echo "tray hosts: all checks passed"
