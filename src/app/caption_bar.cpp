@@ -15,9 +15,16 @@ namespace {
 
 constexpr int kButtonSize = 18;
 
-QToolButton* makeButton(const char* name, const QIcon& icon, QWidget* parent) {
+// What the buttons are called, for screen readers and in their tooltips.
+constexpr const char* kToTrayName = "Свернуть в трей";
+constexpr const char* kMinimizeName = "Свернуть";
+constexpr const char* kCloseName = "Закрыть";
+
+QToolButton* makeButton(const char* name, const char* title, const QIcon& icon, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QLatin1String(name));
+  button->setAccessibleName(QString::fromUtf8(title));
+  button->setToolTip(QString::fromUtf8(title));
   button->setIcon(icon);
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::NoFocus);
@@ -55,10 +62,10 @@ CaptionBar::CaptionBar(const QString& title, Kind kind, QWidget* window)
     layout->addStretch(1);
   } else {
     layout->addWidget(captionTitle, 1);
-    tsMinimizeToTray =
-        makeButton("tsMinimizeToTray", resourceIcon(QStringLiteral(":/app/tray_button.png")), this);
-    captionMinimize =
-        makeButton("captionMinimize", style()->standardIcon(QStyle::SP_TitleBarMinButton), this);
+    tsMinimizeToTray = makeButton("tsMinimizeToTray", kToTrayName,
+                                  resourceIcon(QStringLiteral(":/app/tray_button.png")), this);
+    captionMinimize = makeButton("captionMinimize", kMinimizeName,
+                                 style()->standardIcon(QStyle::SP_TitleBarMinButton), this);
     layout->addWidget(tsMinimizeToTray);
     layout->addWidget(captionMinimize);
     // clicked comes when the button is released over itself, which is what the window
@@ -66,8 +73,8 @@ CaptionBar::CaptionBar(const QString& title, Kind kind, QWidget* window)
     connect(tsMinimizeToTray, &QToolButton::clicked, this, &CaptionBar::minimizeToTrayClicked);
     connect(captionMinimize, &QToolButton::clicked, this, [this] { window_->showMinimized(); });
   }
-  captionClose =
-      makeButton("captionClose", style()->standardIcon(QStyle::SP_TitleBarCloseButton), this);
+  captionClose = makeButton("captionClose", kCloseName,
+                            style()->standardIcon(QStyle::SP_TitleBarCloseButton), this);
   layout->addWidget(captionClose);
   connect(captionClose, &QToolButton::clicked, this, [this] { window_->close(); });
 }

@@ -23,6 +23,7 @@ constexpr const char* kAutoRunCaption = "Запускать при старте 
 constexpr const char* kStartMinimizedCaption = "Прятать в трей";
 constexpr const char* kAutoModeCaption = "Автоматический (проверять при запуске)";
 constexpr const char* kSkinLabelCaption = "СКИН :";
+constexpr const char* kSkinListName = "Скин";
 
 // The size the page was laid out for; the group boxes keep their distances to its edges.
 constexpr QSize kDesignSize(655, 422);
@@ -73,13 +74,13 @@ OptionsPage::OptionsPage(SkinManager& skins, QWidget* parent) : QWidget(parent),
   resize(kDesignSize);
   QApplication::setKeyboardInputInterval(kKeyboardSearchPauseMs);
 
-  // Created in the keyboard order of the group boxes.
+  // Created from the top of the page down, the keyboard's order.
   sGroupBox1 = new QGroupBox(QString::fromUtf8(kGroupLoadCaption), this);
   sGroupBox1->setObjectName("sGroupBox1");
-  sGroupBox2 = new QGroupBox(QString::fromUtf8(kGroupInterfaceCaption), this);
-  sGroupBox2->setObjectName("sGroupBox2");
   sGroupBox3 = new QGroupBox(QString::fromUtf8(kGroupModeCaption), this);
   sGroupBox3->setObjectName("sGroupBox3");
+  sGroupBox2 = new QGroupBox(QString::fromUtf8(kGroupInterfaceCaption), this);
+  sGroupBox2->setObjectName("sGroupBox2");
   sGroupBox1->setGeometry(kGroupLoadRect);
   sGroupBox2->setGeometry(kGroupInterfaceRect);
   sGroupBox3->setGeometry(kGroupModeRect);
@@ -102,6 +103,8 @@ OptionsPage::OptionsPage(SkinManager& skins, QWidget* parent) : QWidget(parent),
 
   lbSkin = new QListWidget(sGroupBox2);
   lbSkin->setObjectName("lbSkin");
+  lbSkin->setAccessibleName(QString::fromUtf8(kSkinListName));
+  Label1->setBuddy(lbSkin);
   lbSkin->setGeometry(64, 22, 561, 189);
   lbSkin->setFont(sansSerif8(false));
   lbSkin->setSortingEnabled(false);
@@ -113,8 +116,8 @@ OptionsPage::OptionsPage(SkinManager& skins, QWidget* parent) : QWidget(parent),
   lbSkin->installEventFilter(new SelectOnFirstArrow(lbSkin));
 
   setTabOrder(cbAutoRun, cbStartMinimized);
-  setTabOrder(cbStartMinimized, lbSkin);
-  setTabOrder(lbSkin, cbAutoMode);
+  setTabOrder(cbStartMinimized, cbAutoMode);
+  setTabOrder(cbAutoMode, lbSkin);
 
   connect(lbSkin, &QListWidget::itemSelectionChanged, this, &OptionsPage::lbSkinClick);
 }

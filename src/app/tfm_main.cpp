@@ -31,6 +31,7 @@
 #include "app/form_font.h"
 #include "app/options_page.h"
 #include "app/release_table_model.h"
+#include "app/release_table_view.h"
 #include "app/resource_icon.h"
 #include "app/skin_manager.h"
 #include "app/tfm_help.h"
@@ -60,6 +61,7 @@ constexpr const char* kShowCaption = "Показать";
 constexpr const char* kHideCaption = "Скрыть";
 constexpr const char* kExitCaption = "Выход";
 constexpr const char* kDeleteCaption = "del";
+constexpr const char* kLinkAccessibleName = "Открыть сайт %1";
 constexpr const char* kHomePage = "http://" VARNEL_SITE_HOST "/varnel/index.php";
 
 constexpr int kHeaderHeight = 25;
@@ -249,10 +251,13 @@ void TfmMain::buildHeader() {
   Label3 = makeLinkLabel("Label3", VARNEL_PARTNER_HOST, 584, Panel4);
   Label2->installEventFilter(this);
   Label3->installEventFilter(this);
+  for (QLabel* link : {Label2, Label3}) {
+    link->setAccessibleName(QString::fromUtf8(kLinkAccessibleName).arg(link->text()));
+  }
 }
 
 QTreeView* TfmMain::makeTableView(const char* name, ReleaseTableModel* model, QWidget* parent) {
-  auto* view = new QTreeView(parent);
+  auto* view = new ReleaseTableView(parent);
   view->setObjectName(QLatin1String(name));
   view->setModel(model);
   // A flat list: no tree lines, no expanding.
@@ -315,6 +320,7 @@ void TfmMain::buildPages() {
     layout->setSpacing(0);
     caption = makeTableCaption(captionName, captionText, container);
     view = makeTableView(viewName, model, container);
+    view->setAccessibleName(caption->text());
     layout->addWidget(caption);
     layout->addWidget(view);
     tablesSplitter->addWidget(container);

@@ -35,6 +35,7 @@ constexpr const char* kProductPlaceholder = "Продукт";
 constexpr const char* kDatePlaceholder = "Дата";
 constexpr const char* kReleasePlaceholder = "Релиз";
 constexpr const char* kLinkPlaceholder = "#link#";
+constexpr const char* kLinkAccessibleName = "Страница релиза";
 
 constexpr int kFontPixelSize = 12;
 const QColor kValueColour(0, 0, 255);
@@ -96,6 +97,7 @@ TfmPopUp::TfmPopUp(QWidget* owner)
   lbRelease = makeLabel("lbRelease", 72, 39, kReleasePlaceholder, true);
   lbLink = makeLabel("lbLink", 8, 54, kLinkPlaceholder, false);
   for (QLabel* label : {lbProduct, lbDate, lbRelease}) setTextColour(label, kValueColour);
+  lbLink->setAccessibleName(QString::fromUtf8(kLinkAccessibleName));
   lbLink->setCursor(Qt::PointingHandCursor);
   lbLink->setMouseTracking(true);
   lbLink->installEventFilter(this);

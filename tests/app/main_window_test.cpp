@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -329,6 +330,64 @@ TEST_F(MainWindowTest, ClickingTheCheckBoxStoresTrueOrFalseAndOtherCellsStayAsTh
   QTest::mouseDClick(w.TL77->viewport(), Qt::LeftButton, {}, name);
   EXPECT_TRUE(w.TL77->viewport()->findChildren<QLineEdit*>().isEmpty());
   EXPECT_EQ(w.tables().TL77.getCell(0, 0), Cell("a"));
+}
+
+TEST_F(MainWindowTest, SpaceTicksAndUnticksTheCurrentRowFromAnyColumn) {
+  TfmMain& w = makeWindow();
+  addRow(w.tables().TL77, "a", "1");
+  addRow(w.tables().TL77, "b", "2");
+  addRow(w.tables().TL81, "x", "1");
+  w.tables().TLReglament.appendRow();
+  w.show();
+  const struct {
+    const char* table;
+    QTreeView* view;
+    ReleaseTableModel* model;
+    int row;
+    int column;  // where the keyboard is, never the watch column
+  } cases[] = {
+      {"7.7 from the name", w.TL77, w.TL77Model, 1, 0},
+      {"8.1 from the date", w.TL81, w.TL81Model, 0, 2},
+      {"reporting from the quarter, an editable cell", w.TLReglament, w.TLReglamentModel, 0, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    c.view->setFocus();
+    c.view->setCurrentIndex(c.model->index(c.row, c.column));
+    const ReleaseTable& table = c.model->table();
+    const auto watch = static_cast<std::size_t>(c.model->checkColumn());
+    QTest::keyClick(c.view, Qt::Key_Space);
+    EXPECT_EQ(table.getCell(c.row, watch), Cell("True"));
+    EXPECT_TRUE(c.view->viewport()->findChildren<QLineEdit*>().isEmpty()) << "an editor opened";
+    QTest::keyClick(c.view, Qt::Key_Space);
+    EXPECT_EQ(table.getCell(c.row, watch), Cell("False"));
+    EXPECT_EQ(c.view->currentIndex(), c.model->index(c.row, c.column));
+  }
+  // The other row of the 7.7 table was never touched.
+  EXPECT_EQ(w.tables().TL77.getCell(0, 3), Cell());
+}
+
+TEST_F(MainWindowTest, ControlsWithoutTextHaveAccessibleNames) {
+  TfmMain& w = makeWindow();
+  w.show();
+  const std::pair<QWidget*, const char*> named[] = {
+      {w.captionBar->tsMinimizeToTray, "Свернуть в трей"},
+      {w.captionBar->captionMinimize, "Свернуть"},
+      {w.captionBar->captionClose, "Закрыть"},
+      {w.TL77, "Таблица обновлений для 1С:Предприятие 7.7"},
+      {w.TLReglament, "Таблица обновлений регламентированной отчетности"},
+      {w.TL81, "Таблица обновлений для 1С:Предприятие 8.1"},
+      {w.tabOptions->lbSkin, "Скин"},
+      {w.Label2, "Открыть сайт " VARNEL_SITE_HOST},
+      {w.Label3, "Открыть сайт " VARNEL_PARTNER_HOST},
+  };
+  for (const auto& [widget, name] : named) {
+    SCOPED_TRACE(widget->objectName().toStdString());
+    // What a screen reader is told.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(name));
+  }
 }
 
 TEST_F(MainWindowTest, DelRemovesTheCurrentRowOfThe77TableWhicheverTableItWasOpenedOn) {

@@ -142,9 +142,10 @@ TEST(OptionsPage, GroupBoxesGrowWithThePageAndTabInTheirOrder) {
 
   page.activateWindow();
   page.cbAutoRun->setFocus();
+  // From the top of the page down: the load options, the mode, then the skin list.
   for (QWidget* next :
-       {static_cast<QWidget*>(page.cbStartMinimized), static_cast<QWidget*>(page.lbSkin),
-        static_cast<QWidget*>(page.cbAutoMode)}) {
+       {static_cast<QWidget*>(page.cbStartMinimized), static_cast<QWidget*>(page.cbAutoMode),
+        static_cast<QWidget*>(page.lbSkin), static_cast<QWidget*>(page.cbAutoRun)}) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), next);
   }
