@@ -86,7 +86,8 @@ start_varnel xembed
 icon_docked() { [ "$(tray_descendants)" -gt "$tray_before" ]; }
 check "XEmbed: the icon docks in the tray" wait_for 30 icon_docked
 check "XEmbed: the window went to the tray" wait_for 10 main_window_hidden
-icon_window="$(xwininfo -tree -id "$tray_window" | awk '/"Варнел"/ {print $1; exit}')"
+# Ours by its window class; its title is Qt's business.
+icon_window="$(xwininfo -tree -id "$tray_window" | awk '/\("varnel" / {print $1; exit}')"
 [ -n "$icon_window" ] || fail "XEmbed: no icon window in the tray"
 xdotool mousemove --window "$icon_window" 6 6 click 1
 sleep 1.5
