@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The tray icon on both kinds of host, with the real program under Xvfb: an XEmbed tray
+# The tray icon on both kinds of host, with the real program and its helper under Xvfb: an XEmbed tray
 # (trayer), where a double-click shows the window and a single click does nothing, and a
 # StatusNotifierItem host (a watcher on a private D-Bus), whose click is an Activate call
 # that shows the window too; there the tooltip is read back from the item.
@@ -37,6 +37,7 @@ rm -rf "$work"
 mkdir -p "$work/app"
 app="$work/app"
 cp "$exe" "$app/varnel"
+cp "$(dirname "$exe")/varnel-fetch" "$app/varnel-fetch"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -64,6 +65,7 @@ wait_for 20 test -s "$work/port" || fail "the page server did not start"
 export VARNEL_RELEASE_URL="http://127.0.0.1:$(cat "$work/port")/table_renew/index.php"
 
 # Each start goes into the tray at once; a click has to bring the window back.
+page_read() { grep -q 'GET /table_renew/index.php' "$work/server.log"; }
 printf '[SETTINGS]\nStartMinimized=1\nAutoRun=0\n' >"$app/varnel.ini"
 start_varnel() {
   "$app/varnel" >"$work/$1.log" 2>&1 &
@@ -115,6 +117,7 @@ wait_for 20 watcher_up || fail "the watcher did not start"
 start_varnel sni
 check "SNI: the icon registers with the watcher" wait_for 30 test -s "$work/items"
 check "SNI: the window went to the tray" wait_for 10 main_window_hidden
+check "SNI: the page was read" page_read
 item="$(head -n1 "$work/items")"
 tooltip="$(dbus-send --session --print-reply --dest="$item" /StatusNotifierItem \
   org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem string:ToolTip)"
