@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The tray icon on both kinds of host, with the real program and its helper under Xvfb: an XEmbed tray
-# (trayer), where a double-click shows the window and a single click does nothing, and a
-# StatusNotifierItem host (a watcher on a private D-Bus), whose click is an Activate call
+# The tray icon on both kinds of host, with the real program and its helper under Xvfb: an
+# XEmbed tray (trayer), where a double-click shows the window and a single click does nothing,
+# and a StatusNotifierItem host (a watcher on a private D-Bus), whose click is an Activate call
 # that shows the window too; there the tooltip is read back from the item.
 #   tray_hosts.sh VARNEL DEMO_DIR WORK_DIR
 set -euo pipefail
