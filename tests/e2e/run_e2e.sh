@@ -19,30 +19,9 @@ for tool in trayer xdotool xwininfo import python3; do
 done
 
 source "$here/xsession.sh"
-# The real X server of this run, whatever the caller's environment says (the widget tests'
-# offscreen platform, say).
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-# In a sanitizer build: system libraries' leaks are suppressed by their module names, which
-# only the slow unwinder reliably finds (libdbus' realloc loses its callers otherwise).
-if [ -n "${LSAN_OPTIONS:-}" ]; then
-  export LSAN_OPTIONS="$LSAN_OPTIONS:fast_unwind_on_malloc=0"
-fi
-varnel_pid=""
-# A failed check leaves no program behind: it would hold this folder for the next run.
-stop_all() {
-  [ -z "$varnel_pid" ] || kill -TERM "$varnel_pid" 2>/dev/null || true
-  session_cleanup
-}
-trap stop_all EXIT
-
-rm -rf "$work"
-mkdir -p "$work/app" "$work/elsewhere"
-app="$work/app"
-cp "$exe" "$app/varnel"
-cp "$(dirname "$exe")/varnel-fetch" "$app/varnel-fetch"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+trap stop_program_and_session EXIT
+prepare_program_run "$exe" "$work"
+mkdir -p "$work/elsewhere"
 state_tool() { python3 "$here/state_tool.py" "$@"; }
 
 fail() {
@@ -65,12 +44,6 @@ start_varnel() {
   runs=$((runs + 1))
   (cd "$work/elsewhere" && exec "$app/varnel") >"$work/run$runs.log" 2>&1 &
   varnel_pid=$!
-}
-stop_varnel() {
-  kill -TERM "$varnel_pid"
-  local status=0
-  wait "$varnel_pid" || status=$?
-  [ "$status" -eq 0 ] || fail "varnel ended with status $status after SIGTERM"
 }
 main_window_shown() { [ "$(visible_windows '^Варнел$')" -ge 1 ]; }
 main_window_hidden() { [ "$(visible_windows '^Варнел$')" -eq 0 ]; }

@@ -22,25 +22,10 @@ done
   { echo "missing python3-dbus or python3-gi (scripts/install-deps)" >&2; exit 1; }
 
 source "$here/xsession.sh"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-if [ -n "${LSAN_OPTIONS:-}" ]; then
-  export LSAN_OPTIONS="$LSAN_OPTIONS:fast_unwind_on_malloc=0"
-fi
-varnel_pid=""
-stop_all() {
-  [ -z "$varnel_pid" ] || kill -TERM "$varnel_pid" 2>/dev/null || true
-  session_cleanup
-}
-trap stop_all EXIT
-
-rm -rf "$work"
-mkdir -p "$work/app"
-app="$work/app"
-cp "$exe" "$app/varnel"
-cp "$(dirname "$exe")/varnel-fetch" "$app/varnel-fetch"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+trap stop_program_and_session EXIT
+prepare_program_run "$exe" "$work"
+# The session bus is one of this run's own (or none, for the XEmbed host).
+unset DBUS_SESSION_BUS_ADDRESS
 
 fail() {
   echo "FAILED: $*" >&2
@@ -70,13 +55,6 @@ printf '[SETTINGS]\nStartMinimized=1\nAutoRun=0\n' >"$app/varnel.ini"
 start_varnel() {
   "$app/varnel" >"$work/$1.log" 2>&1 &
   varnel_pid=$!
-}
-stop_varnel() {
-  kill -TERM "$varnel_pid"
-  local status=0
-  wait "$varnel_pid" || status=$?
-  varnel_pid=""
-  [ "$status" -eq 0 ] || fail "varnel ended with status $status after SIGTERM"
 }
 main_window_shown() { [ "$(visible_windows '^Варнел$')" -ge 1 ]; }
 main_window_hidden() { [ "$(visible_windows '^Варнел$')" -eq 0 ]; }

@@ -79,3 +79,39 @@ check() {
   "$@" || fail "$what"
   echo "ok: $what"
 }
+
+# The program under test, varnel_pid while it runs; a failed check stops it too.
+varnel_pid=""
+stop_program_and_session() {
+  [ -z "$varnel_pid" ] || kill -TERM "$varnel_pid" 2>/dev/null || true
+  session_cleanup
+}
+
+# stop_varnel: ends the program with SIGTERM; any status but 0 is the caller's fail.
+stop_varnel() {
+  kill -TERM "$varnel_pid"
+  local status=0
+  wait "$varnel_pid" || status=$?
+  varnel_pid=""
+  [ "$status" -eq 0 ] || fail "varnel ended with status $status after SIGTERM"
+}
+
+# prepare_program_run EXE WORK: the program and its page helper copied alone into WORK/app
+# (set as app), with a home and XDG folders of their own under WORK, on the real X server of
+# this run whatever the caller's environment says (the widget tests' offscreen platform, say).
+prepare_program_run() {
+  unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+  # In a sanitizer build: system libraries' leaks are suppressed by their module names,
+  # which only the slow unwinder reliably finds (libdbus' realloc loses its callers otherwise).
+  if [ -n "${LSAN_OPTIONS:-}" ]; then
+    export LSAN_OPTIONS="$LSAN_OPTIONS:fast_unwind_on_malloc=0"
+  fi
+  rm -rf "$2"
+  mkdir -p "$2/app"
+  app="$2/app"
+  cp "$1" "$app/varnel"
+  cp "$(dirname "$1")/varnel-fetch" "$app/varnel-fetch"
+  export HOME="$2/home" XDG_CONFIG_HOME="$2/config" XDG_STATE_HOME="$2/state"
+  export XDG_RUNTIME_DIR="$2/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+}

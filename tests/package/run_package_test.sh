@@ -50,10 +50,8 @@ else
 fi
 
 installed=0
-varnel_pid=""
 cleanup() {
-  [ -z "$varnel_pid" ] || kill -TERM "$varnel_pid" 2>/dev/null || true
-  session_cleanup
+  stop_program_and_session
   if [ "$installed" -eq 1 ]; then
     "${sudo[@]}" dpkg -r varnel >/dev/null 2>&1 || true
   fi
@@ -113,13 +111,6 @@ start_installed() {
     "$exec_line" >"$work/run$runs.log" 2>&1 &
   varnel_pid=$!
 }
-stop_installed() {
-  kill -TERM "$varnel_pid"
-  local status=0
-  wait "$varnel_pid" || status=$?
-  varnel_pid=""
-  [ "$status" -eq 0 ] || fail "varnel ended with status $status after SIGTERM"
-}
 
 state="$home/.local/state/varnel"
 config="$home/.config"
@@ -133,7 +124,7 @@ check "the main window is shown" wait_for 30 main_window_shown
 wm_class="$(xprop -id "$(main_window)" WM_CLASS | sed 's/.*= "\(.*\)", "\(.*\)"$/\2/')"
 check "the window's WM_CLASS ($wm_class) is the launcher's StartupWMClass" \
   test "$wm_class" = "$(key StartupWMClass "$launcher")"
-stop_installed
+stop_varnel
 settings_written() { tr -d '\r' <"$config/varnel/varnel.ini" | grep -qx '\[SETTINGS\]'; }
 check "the settings land in ~/.config/varnel" settings_written
 entry="$config/autostart/VRN.desktop"
@@ -146,7 +137,7 @@ printf '<html><body><p>No tables today.</p></body></html>' >"$page"
 start_installed
 log_written() { grep -q . "$state/log.log" 2>/dev/null; }
 check "the log lands in ~/.local/state/varnel" wait_for 30 log_written
-stop_installed
+stop_varnel
 check "the state files survive a page without tables" state_files_written
 
 "${sudo[@]}" dpkg -r varnel >"$work/dpkg-remove.log" 2>&1 || fail "dpkg -r varnel"
