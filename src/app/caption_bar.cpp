@@ -79,6 +79,16 @@ CaptionBar::CaptionBar(const QString& title, Kind kind, QWidget* window)
   connect(captionClose, &QToolButton::clicked, this, [this] { window_->close(); });
 }
 
+bool CaptionBar::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // A plain widget's background is painted by a style sheet only when it asks for that, and
+  // a change of style sheet takes the request away again.
+  if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) {
+    setAttribute(Qt::WA_StyledBackground);
+  }
+  return handled;
+}
+
 void CaptionBar::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     QWidget::mousePressEvent(event);

@@ -9,8 +9,8 @@
 #include <QListWidget>
 #include <QShowEvent>
 
-#include "app/form_font.h"
 #include "app/skin_manager.h"
+#include "app/widget_helpers.h"
 
 namespace varnel {
 namespace {
@@ -33,13 +33,6 @@ constexpr QRect kGroupInterfaceRect(9, 176, 638, 233);
 
 // A typed letter after this pause starts a new search in the skin list.
 constexpr int kKeyboardSearchPauseMs = 500;
-
-QFont sansSerif8(bool bold) {
-  QFont font = formFont();
-  font.setPointSize(8);
-  font.setBold(bold);
-  return font;
-}
 
 QRect anchoredToAllEdges(const QRect& design, const QSize& page) {
   return design.adjusted(0, 0, page.width() - kDesignSize.width(),
@@ -99,20 +92,21 @@ OptionsPage::OptionsPage(SkinManager& skins, QWidget* parent) : QWidget(parent),
   Label1 = new QLabel(QString::fromUtf8(kSkinLabelCaption), sGroupBox2);
   Label1->setObjectName("Label1");
   Label1->setGeometry(16, 110, 43, 13);
-  Label1->setFont(sansSerif8(true));
+  Label1->setFont(formFont8(true));
 
   lbSkin = new QListWidget(sGroupBox2);
   lbSkin->setObjectName("lbSkin");
   lbSkin->setAccessibleName(QString::fromUtf8(kSkinListName));
   Label1->setBuddy(lbSkin);
   lbSkin->setGeometry(64, 22, 561, 189);
-  lbSkin->setFont(sansSerif8(false));
+  lbSkin->setFont(formFont8(false));
   lbSkin->setSortingEnabled(false);
   lbSkin->setSelectionMode(QAbstractItemView::SingleSelection);
   QPalette listPalette = lbSkin->palette();
   listPalette.setColor(QPalette::Base, Qt::white);
   listPalette.setColor(QPalette::Text, Qt::black);
   lbSkin->setPalette(listPalette);
+  keepOwnColours(*lbSkin);
   lbSkin->installEventFilter(new SelectOnFirstArrow(lbSkin));
 
   setTabOrder(cbAutoRun, cbStartMinimized);

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QColor>
-#include <QEvent>
 #include <QFile>
 #include <QFont>
 #include <QJsonDocument>
@@ -14,6 +13,8 @@
 #include <QStyleFactory>
 #include <QWidget>
 #include <array>
+
+#include "app/widget_helpers.h"
 
 // The skins live in a static library: nothing would pull their resource object into the
 // program without this reference.
@@ -90,24 +91,16 @@ const QString& plainStyleName() {
 
 // Changing the application's style sheet drops colours that windows gave their controls
 // themselves, and gives controls that inherit their window's font the application's font
-// (in this toolkit version). Colours are carried over for the controls whose windows colour
-// them (the pop-up's values and link, the header's links, the skin list); other controls are
-// coloured by the skins on purpose. Fonts are carried over for every control, as no skin
-// sets a font.
-constexpr const char* kOwnColourWidgets[] = {"lbProduct", "lbDate", "lbRelease", "lbLink",
-                                             "Label2",    "Label3", "lbSkin"};
-
+// (in this toolkit version). Colours are carried over for the controls their windows mark
+// (keepOwnColours); other controls are coloured by the skins on purpose. Fonts are carried
+// over for every control, as no skin sets a font.
 struct OwnColours {
   QPointer<QWidget> widget;
   QPalette palette;
 };
 
 bool colouredByItsWindow(const QWidget* widget) {
-  if (widget->palette().resolveMask() == 0) return false;
-  for (const char* name : kOwnColourWidgets) {
-    if (widget->objectName() == QLatin1String(name)) return true;
-  }
-  return false;
+  return widget->palette().resolveMask() != 0 && keepsOwnColours(*widget);
 }
 
 std::vector<OwnColours> takeOwnColours() {
@@ -152,28 +145,12 @@ void giveBackFonts(const std::vector<KeptFont>& kept) {
   }
 }
 
-// Caption bars are plain widgets: the style sheet paints their background only when they
-// ask for it, and a change of style sheet takes that request away again.
-void askForStyledBackground(QObject* object) {
-  if (object->isWidgetType() && object->inherits("varnel::CaptionBar")) {
-    static_cast<QWidget*>(object)->setAttribute(Qt::WA_StyledBackground);
-  }
-}
-
 }  // namespace
-
-bool SkinManager::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) {
-    askForStyledBackground(watched);
-  }
-  return QObject::eventFilter(watched, event);
-}
 
 SkinManager::SkinManager(QObject* parent) : QObject(parent) {
   setObjectName("sSkinManager1");
   initSkinResources();
   plainStyleName();
-  qApp->installEventFilter(this);
 }
 
 int SkinManager::internalSkinCount() const { return static_cast<int>(InternalSkins.size()); }
@@ -200,8 +177,6 @@ void SkinManager::setActiveSkin(const QString& name) {
   }
   giveBackOwnColours(ownColours);
   giveBackFonts(fonts);
-  for (QWidget* widget : QApplication::allWidgets()) askForStyledBackground(widget);
-  emit skinChanged(name);
 }
 
 }  // namespace varnel

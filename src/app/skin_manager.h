@@ -22,12 +22,6 @@ class SkinManager : public QObject {
   void setActiveSkin(const QString& name);
   QString activeSkinName() const { return active_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- signals:
-  void skinChanged(const QString& name);
-
  private:
   QString active_;
 };

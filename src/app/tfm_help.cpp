@@ -1,14 +1,12 @@
 #include "app/tfm_help.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScreen>
 #include <QStringList>
 
-#include "app/form_font.h"
+#include "app/widget_helpers.h"
 
 static void initHelpResources() { Q_INIT_RESOURCE(help); }
 
@@ -52,20 +50,13 @@ QString joinLines(const char* const (&lines)[N]) {
   return joined.join('\n');
 }
 
-QFont sansSerif8(bool bold) {
-  QFont font = formFont();
-  font.setPointSize(8);
-  font.setBold(bold);
-  return font;
-}
-
 QPlainTextEdit* makeTextBlock(QWidget* parent, const char* name, const QString& text,
                               const QRect& geometry) {
   auto* memo = new QPlainTextEdit(parent);
   memo->setObjectName(name);
   memo->setGeometry(geometry);
   memo->setFrameShape(QFrame::NoFrame);
-  memo->setFont(sansSerif8(true));
+  memo->setFont(formFont8(true));
   memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -107,7 +98,7 @@ TfmHelp::TfmHelp(QWidget* parent)
   initHelpResources();
   setObjectName("fmHelp");
   setWindowTitle(QString::fromUtf8(kHelpCaption));
-  setFont(sansSerif8(false));
+  setFont(formFont8(false));
   setFixedSize(kClientSize);
   // Its own sheet, so that no skin paints over the help window's fixed colour.
   setStyleSheet(QStringLiteral("QDialog#fmHelp { background-color: %1; }").arg(kBackground.name()));
@@ -120,11 +111,7 @@ TfmHelp::TfmHelp(QWidget* parent)
   setTabOrder(Memo1, Memo2);
   setTabOrder(Memo2, Memo3);
 
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame(QPoint(0, 0), kClientSize);
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  centreOnPrimaryScreen(*this);
 }
 
 void showHelpWindow(QWidget* owner) {

@@ -6,13 +6,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -28,7 +26,6 @@
 #include <system_error>
 
 #include "app/caption_bar.h"
-#include "app/form_font.h"
 #include "app/options_page.h"
 #include "app/release_table_model.h"
 #include "app/release_table_view.h"
@@ -37,6 +34,7 @@
 #include "app/tfm_help.h"
 #include "app/tray_status.h"
 #include "app/url_opener.h"
+#include "app/widget_helpers.h"
 #include "infra/varnel_error.h"
 #include "parser/fetched_page.h"
 
@@ -71,13 +69,6 @@ constexpr int kTableCaptionHeight = 18;
 constexpr int kSplitterWidth = 6;
 constexpr int kTableContainerHeight = 130;
 constexpr int kLastContainerHeight = 150;
-
-QFont windowFont(bool bold = false) {
-  QFont font = formFont();
-  font.setPointSize(8);
-  font.setBold(bold);
-  return font;
-}
 
 QAction* makeAction(const char* name, const char* caption, QObject* manager) {
   auto* action = new QAction(QString::fromUtf8(caption), manager);
@@ -115,10 +106,11 @@ QLabel* makeLinkLabel(const char* name, const char* host, int left, QWidget* par
   auto* label = new QLabel(QString::fromUtf8(host), parent);
   label->setObjectName(QLatin1String(name));
   label->setTextFormat(Qt::PlainText);
-  label->setFont(windowFont(true));
+  label->setFont(formFont8(true));
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
   label->setPalette(palette);
+  keepOwnColours(*label);
   label->setCursor(Qt::PointingHandCursor);
   label->move(left, 6);
   label->adjustSize();
@@ -130,7 +122,7 @@ QLabel* makeTableCaption(const char* name, const char* text, QWidget* parent) {
   caption->setObjectName(QLatin1String(name));
   caption->setTextFormat(Qt::PlainText);
   caption->setAlignment(Qt::AlignCenter);
-  caption->setFont(windowFont(true));
+  caption->setFont(formFont8(true));
   caption->setFixedHeight(kTableCaptionHeight);
   caption->setFrameShape(QFrame::StyledPanel);
   caption->setAutoFillBackground(true);
@@ -148,7 +140,7 @@ TfmMain::TfmMain(TSettings& settings, MainWindowServices services, QWidget* pare
   if (fmMain == nullptr) fmMain = this;
   setWindowTitle(QString::fromUtf8(kCaption));
   setWindowIcon(resourceIcon(QStringLiteral(":/app/varnel.png")));
-  setFont(windowFont());
+  setFont(formFont8());
   // The caption bar sits on top of a client area of a fixed size.
   setFixedSize(kClientWidth, kClientHeight + CaptionBar::kHeight);
 
@@ -562,10 +554,7 @@ void TfmMain::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return;
   if (!centredOnce_) {
     centredOnce_ = true;
-    const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
-    QRect frame = frameGeometry();
-    frame.moveCenter(desktop.center());
-    move(frame.topLeft());
+    centreOnPrimaryScreen(*this);
   }
   const bool firstShow = !shownOnce_;
   shownOnce_ = true;

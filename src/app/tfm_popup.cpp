@@ -13,9 +13,9 @@
 
 #include "app/caption_bar.h"
 #include "app/display_platform.h"
-#include "app/form_font.h"
 #include "app/shown_text.h"
 #include "app/url_opener.h"
+#include "app/widget_helpers.h"
 #include "releases/popup_placement.h"
 
 #ifdef Q_OS_WIN
@@ -97,6 +97,8 @@ TfmPopUp::TfmPopUp(QWidget* owner)
   lbRelease = makeLabel("lbRelease", 72, 39, kReleasePlaceholder, true);
   lbLink = makeLabel("lbLink", 8, 54, kLinkPlaceholder, false);
   for (QLabel* label : {lbProduct, lbDate, lbRelease}) setTextColour(label, kValueColour);
+  // The link takes its colours as the mouse comes and goes.
+  for (QLabel* label : {lbProduct, lbDate, lbRelease, lbLink}) keepOwnColours(*label);
   lbLink->setAccessibleName(QString::fromUtf8(kLinkAccessibleName));
   lbLink->setCursor(Qt::PointingHandCursor);
   lbLink->setMouseTracking(true);

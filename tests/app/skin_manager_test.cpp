@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QPalette>
-#include <QSignalSpy>
 #include <QStyle>
 #include <QWidget>
 
@@ -39,7 +38,6 @@ TEST_F(SkinManagerTest, HoldsTheEightBuiltInSkinsInTheirOrder) {
 }
 
 TEST_F(SkinManagerTest, EveryBuiltInSkinAppliesItsSheetPaletteAndStyle) {
-  QSignalSpy changed(&skins_, &SkinManager::skinChanged);
   QStringList sheets;
   QList<QRgb> windows = {plainWindow_.rgb()};
   for (int i = 0; i < skins_.internalSkinCount(); ++i) {
@@ -53,8 +51,6 @@ TEST_F(SkinManagerTest, EveryBuiltInSkinAppliesItsSheetPaletteAndStyle) {
     windows << window;
     EXPECT_FALSE(sheets.contains(qApp->styleSheet()));
     sheets << qApp->styleSheet();
-    ASSERT_EQ(changed.count(), i + 1);
-    EXPECT_EQ(changed.last().at(0).toString(), name);
   }
 }
 
@@ -64,7 +60,6 @@ TEST_F(SkinManagerTest, AnUnknownNameGivesThePlainLookAndStaysTheActiveName) {
     SCOPED_TRACE(unknown.toStdString());
     skins_.setActiveSkin("Golden (internal)");
     ASSERT_NE(QApplication::palette().color(QPalette::Window), plainWindow_);
-    QSignalSpy changed(&skins_, &SkinManager::skinChanged);
 
     skins_.setActiveSkin(unknown);
 
@@ -72,8 +67,6 @@ TEST_F(SkinManagerTest, AnUnknownNameGivesThePlainLookAndStaysTheActiveName) {
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
     EXPECT_EQ(QApplication::style()->name(), plainStyle_);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), plainWindow_);
-    ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(changed.first().at(0).toString(), unknown);
   }
 }
 
