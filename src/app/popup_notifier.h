@@ -15,10 +15,6 @@ class PopUpNotifier : public UpdateNotifier {
  public:
   explicit PopUpNotifier(QWidget* owner = nullptr) : owner_(owner) {}
 
-  // Until the main window exists the program may give another owner.
-  void setOwner(QWidget* owner) { owner_ = owner; }
-  QWidget* owner() const { return owner_; }
-
   // Throws Cancelled, once the pop-up is shown, when cancel() came during its fade.
   void showUpdate(const std::string& product, const std::string& date, const std::string& release,
                   const std::string& link) override;

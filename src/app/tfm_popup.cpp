@@ -137,8 +137,6 @@ void TfmPopUp::ShowUpdate(const QString& product, const QString& date, const QSt
 
 void TfmPopUp::setFadeStepMilliseconds(int milliseconds) { fadeStep() = milliseconds; }
 
-int TfmPopUp::fadeStepMilliseconds() { return fadeStep(); }
-
 void TfmPopUp::lbLinkClick() {
   // A page row without a link gives " ", and a page may carry anything: only web
   // addresses go to the browser, and the label shows them as they are opened.

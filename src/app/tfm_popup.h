@@ -32,7 +32,6 @@ class TfmPopUp : public QWidget {
 
   // The pause between two fade steps, 5 ms in the program. Tests set 0.
   static void setFadeStepMilliseconds(int milliseconds);
-  static int fadeStepMilliseconds();
 
   CaptionBar* captionBar = nullptr;
   QWidget* clientArea = nullptr;  // everything under the caption bar
