@@ -40,8 +40,6 @@
 
 namespace varnel {
 
-TfmMain* fmMain = nullptr;
-
 namespace {
 
 // The window's own texts.
@@ -137,7 +135,6 @@ TfmMain::TfmMain(TSettings& settings, MainWindowServices services, QWidget* pare
       services_(std::move(services)),
       notifier_(this) {
   setObjectName(QStringLiteral("fmMain"));
-  if (fmMain == nullptr) fmMain = this;
   setWindowTitle(QString::fromUtf8(kCaption));
   setWindowIcon(resourceIcon(QStringLiteral(":/app/varnel.png")));
   setFont(formFont8());
@@ -209,7 +206,6 @@ TfmMain::~TfmMain() {
   delete TL77Model;
   delete TLReglamentModel;
   delete TL81Model;
-  if (fmMain == this) fmMain = nullptr;
 }
 
 void TfmMain::buildActions() {

@@ -178,7 +178,4 @@ class TfmMain : public QWidget {
   int reglamentHeight_ = 0;   // set by the second bar alone
 };
 
-// The main window of the running program.
-extern TfmMain* fmMain;
-
 }  // namespace varnel

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "app/tfm_main.h"
 #include "app/url_opener.h"
 #include "infra/settings.h"
@@ -32,7 +33,7 @@ class MainWindowTest : public ::testing::Test {
     setUrlOpener([this](const QUrl& url) { opened.push_back(url); });
   }
   ~MainWindowTest() override {
-    window.reset();
+    program.reset();
     setUrlOpener([](const QUrl&) {});
   }
 
@@ -54,8 +55,8 @@ class MainWindowTest : public ::testing::Test {
 
   TfmMain& makeWindow() { return makeWindow(services()); }
   TfmMain& makeWindow(MainWindowServices s) {
-    window = std::make_unique<TfmMain>(settings, std::move(s));
-    return *window;
+    program = std::make_unique<ProgramWindow>(settings, std::move(s));
+    return program->window();
   }
 
   static void settle() {
@@ -69,7 +70,7 @@ class MainWindowTest : public ::testing::Test {
 
  protected:
   TSettings settings;
-  std::unique_ptr<TfmMain> window;
+  std::unique_ptr<ProgramWindow> program;
   int parsersMade = 0;
   std::function<void()> duringParse;
   std::string page;  // what the parsers read; empty: they are not loaded

@@ -457,13 +457,11 @@ TEST_F(MainWindowTest, TheSkinChosenInTheListComesBackAtTheNextStartAndAnUnknown
   // the shutdown's options into the settings and the settings file written.
   const auto run = [&](const std::function<void(TfmMain&)>& whileRunning) {
     TSettings stored(ini);
-    auto w = std::make_unique<TfmMain>(stored, services());
-    w->AfterConstruction();
-    const QString applied = w->sSkinManager1->activeSkinName();
-    whileRunning(*w);
-    w->BeforeDestruction();
-    w.reset();
-    stored.Save();
+    ProgramWindow program(stored, services());
+    program.start();
+    const QString applied = program.window().sSkinManager1->activeSkinName();
+    whileRunning(program.window());
+    program.shutDown();
     return applied;
   };
 

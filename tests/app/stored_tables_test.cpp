@@ -94,9 +94,9 @@ class StoredTablesTest : public test::MainWindowTest {
   // One start of the program: the window and its first refresh. The window before it is
   // gone without the orderly shutdown, as after a crash.
   TfmMain& start() {
-    window.reset();
+    program.reset();
     TfmMain& w = makeWindow(pageServices(services(), pageUrl()));
-    w.AfterConstruction();
+    program->start();
     return w;
   }
 
@@ -105,7 +105,7 @@ class StoredTablesTest : public test::MainWindowTest {
     TfmMain& w = start();
     w.tables().TL77.setCell(0, 3, "True");
     w.tables().TL77.SaveState(std::string(kTL77StateFile));
-    window.reset();
+    program.reset();
     ASSERT_TRUE(errors.empty());
   }
 
@@ -135,8 +135,9 @@ TEST(UserChangeChild, MakesTheChangeAndWaitsToBeKilled) {
   test::CurrentDirectory cwd(dir);
   TSettings settings("varnel.ini");
   MainWindowServices services;
-  TfmMain w(settings, pageServices(services, std::getenv("VARNEL_TEST_PAGE_URL")));
-  w.AfterConstruction();
+  ProgramWindow program(settings, pageServices(services, std::getenv("VARNEL_TEST_PAGE_URL")));
+  program.start();
+  TfmMain& w = program.window();
   changeNamed(std::getenv("VARNEL_TEST_CHANGE")).make(w);
   std::printf("changed\n");
   std::fflush(stdout);
@@ -207,8 +208,7 @@ TEST_P(UnloadedStateFileTest, IsNeverSavedOverAtTheRefreshsEndOrAtExit) {
     if (GetParam().keepsPageRows) {
       w.TL81Model->setData(w.TL81Model->index(0, 3), Qt::Checked, Qt::CheckStateRole);
     }
-    w.BeforeDestruction();
-    window.reset();
+    program->shutDown();
   }
   EXPECT_EQ(errors.size(), 1u);
   EXPECT_EQ(readFile("TLReglament.tls"), reglament);
@@ -253,13 +253,11 @@ TEST_F(StoredTablesTest, AnUnreadableSettingsFileAndTheAutostartEntryStayAsTheyA
   {
     test::WithoutFileAccessOverride asAnyUser;
     TSettings stored(ini);
-    auto w = std::make_unique<TfmMain>(stored, services());
-    w->AfterConstruction();
+    ProgramWindow program(stored, services());
+    program.start();
     // The defaults apply for this run.
-    EXPECT_TRUE(w->tabOptions->cbAutoRun->isChecked());
-    w->BeforeDestruction();
-    w.reset();
-    stored.Save();
+    EXPECT_TRUE(program.window().tabOptions->cbAutoRun->isChecked());
+    program.shutDown();
   }
   EXPECT_TRUE(autostartWrites.empty());
   EXPECT_TRUE(errors.empty());
