@@ -17,9 +17,8 @@ class ReleaseTableModel : public QAbstractTableModel, public TableObserver {
   ~ReleaseTableModel() override;
 
   ReleaseTable& table() const { return table_; }
-  // While a refresh works through the tables the user can't edit the quarter/year: the
-  // comparison matches rows on it. Ticks stay allowed, since the comparison reads the watch
-  // flag afresh at every test.
+  // Locked, the quarter/year can't be edited; ticks stay allowed (the window locks the
+  // tables while a refresh compares: Refresher says why).
   void setLocked(bool locked) { locked_ = locked; }
   bool locked() const { return locked_; }
   // The watch flag column (a check box) and the link column (never shown).

@@ -442,14 +442,13 @@ void TfmMain::saveAfterUserChange(ReleaseTable& table) {
 }
 
 void TfmMain::acRefreshExecute() {
-  // A request from inside a running refresh (an event during a read or a pop-up's fade) is
-  // only deferred; the outer call locks the tables until the whole run has ended, but for
-  // the reads.
+  // A request from inside a running refresh is only deferred (by the Refresher); the outer
+  // call locks the tables until the whole run has ended, but for the reads.
   const bool outermost = !refresher_->running();
   if (outermost) setTablesLocked(true);
   refresher_->request();
   if (outermost) setTablesLocked(false);
-  // A close that came during the refresh is carried out now that it has ended.
+  // A close that waited at the gate is carried out now that the refresh has ended.
   if (closeWanted_ && !refresher_->running()) {
     closeWanted_ = false;
     close();
@@ -499,10 +498,17 @@ void TfmMain::cancelRefresh() {
   notifier_.cancel();
 }
 
+bool TfmMain::passRefreshGate(WhileRefreshing rule) {
+  if (!refresher_->running()) return true;
+  if (rule == WhileRefreshing::EndRefreshFirst) {
+    closeWanted_ = true;
+    cancelRefresh();
+  }
+  return false;
+}
+
 void TfmMain::del1Click() {
-  // The refresh is working through the rows by position; a deletion now would pull a row
-  // out from under it.
-  if (refresher_->running()) return;
+  if (!passRefreshGate(WhileRefreshing::Refuse)) return;
   // Always the 7.7 table, whichever table the menu was opened on.
   const QModelIndex current = TL77->currentIndex();
   if (!current.isValid()) return;
@@ -564,11 +570,8 @@ void TfmMain::showEvent(QShowEvent* event) {
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {
-  // The refresh ends first: a read is given up, a run of pop-ups stops at the current row,
-  // and the close is carried out as the refresh returns.
-  if (refresher_->running()) {
-    closeWanted_ = true;
-    cancelRefresh();
+  // Every way of ending comes here: the exit commands, the caption's close, and a quit.
+  if (!passRefreshGate(WhileRefreshing::EndRefreshFirst)) {
     event->ignore();
     return;
   }

@@ -159,6 +159,14 @@ class TfmMain : public QWidget {
   void buildTray();
   QTreeView* makeTableView(const char* name, ReleaseTableModel* model, QWidget* parent);
   void reportError(const std::exception& error);
+  // The one gate for what waits for a running refresh (Refresher's header says why).
+  enum class WhileRefreshing {
+    Refuse,           // the command is dropped
+    EndRefreshFirst,  // the refresh is ended at once and the close comes as it returns
+  };
+  // Whether the command may go on now.
+  bool passRefreshGate(WhileRefreshing rule);
+  // While a refresh compares, the tables take ticks only.
   void setTablesLocked(bool locked);
   // A change of the user's goes to the table's state file under the save rule.
   void saveAfterUserChange(ReleaseTable& table);
@@ -174,7 +182,7 @@ class TfmMain : public QWidget {
   bool shownOnce_ = false;
   bool centredOnce_ = false;
   bool timHideDue_ = false;   // timHide came before the first show
-  bool closeWanted_ = false;  // a close arrived while a refresh ran
+  bool closeWanted_ = false;  // a close waits for the refresh to end
   int reglamentHeight_ = 0;   // set by the second bar alone
 };
 

@@ -91,8 +91,18 @@ void compareReglament(const ReleaseTable& fresh, ReleaseTable& saved, UpdateNoti
 void runRefresh(ReleaseTables& tables, const RefreshEnvironment& environment);
 
 // Keeps refreshes from running inside one another. A request while one runs (from an
-// event processed during a pop-up's fade) is deferred: exactly one more refresh runs
-// after the current one, however many requests came.
+// event processed during a read or a pop-up's fade) is deferred: exactly one more refresh
+// runs after the current one, however many requests came.
+//
+// What else waits for a running refresh, and why (the window's one gate keeps to this):
+// - A deletion of a row is refused: the comparison works through the rows by position, and
+//   a row pulled out would shift the rest under it.
+// - While the comparison runs the tables take ticks only: it reads the watch flag afresh at
+//   every test, but matches rows by position and by quarter/year, which must hold still.
+//   During the read of the page they are the user's; the comparison takes them as they are.
+// - A close or a quit ends the refresh first: the read is given up (Cancelled), a fading
+//   pop-up stops at its current step and the run ends at that row; the close is carried out
+//   as the refresh returns. Closing at once would destroy the tables under the comparison.
 class Refresher {
  public:
   Refresher(ReleaseTables& tables, RefreshEnvironment environment);
