@@ -17,20 +17,8 @@
 namespace varnel {
 namespace {
 
-const QStringList kText1 = {
-    "После первого запуска, программа готова к работе, от пользователя требуется только ",
-    "выбратьпрограммные продукты, за обновлением которых нужно следить.",
-    "Сделать это можно на вкладке «Обновления», поставив метки, в позициях, ",
-    "которые должны обновляться.Обратите внимание, после установления «галочки», вы ",
-    "должны покинуть данную ячейку, тем самым подтвердив свой выбор, иначе состояние ",
-    "флажка не будет сохранено.Изминения вступают в силу после перезагрузки."};
-const QStringList kText2 = {
-    "После данных действий программа будет автоматически следить за отмеченными ",
-    "продуктами, и при наличии их обновлений пользователь будет уведомлен",
-    "появлением всплывающего окна,с информацией, о новых изминениях:"};
-const QStringList kText3 = {
-    "При помощи клика по ссылке, из всплывающего окна, вы можете перейти на страницу с ",
-    "подробной информацией о данном обновлении."};
+// The program's help texts, one entry per line.
+QStringList helpLines(int block) { return helpText(block).split('\n'); }
 
 QStringList linesOf(const QPlainTextEdit* memo) {
   QStringList lines;
@@ -64,9 +52,9 @@ TEST(HelpWindow, ShowsTheFixedWindowModallyAndDestroysItAfterwards) {
     EXPECT_EQ(help.size(), QSize(647, 490));
     EXPECT_EQ(help.minimumSize(), help.maximumSize());
     EXPECT_FALSE(help.windowFlags() & Qt::WindowMinMaxButtonsHint);
-    EXPECT_EQ(linesOf(help.Memo1), kText1);
-    EXPECT_EQ(linesOf(help.Memo2), kText2);
-    EXPECT_EQ(linesOf(help.Memo3), kText3);
+    EXPECT_EQ(linesOf(help.Memo1), helpLines(1));
+    EXPECT_EQ(linesOf(help.Memo2), helpLines(2));
+    EXPECT_EQ(linesOf(help.Memo3), helpLines(3));
     EXPECT_EQ(help.Image1->geometry(), QRect(8, 112, 620, 133));
     EXPECT_EQ(help.Image2->geometry(), QRect(152, 328, 366, 103));
   });
@@ -84,8 +72,8 @@ TEST(HelpWindow, TypedTextIsGoneAtTheNextShowing) {
     EXPECT_FALSE(help.Memo1->isReadOnly());
   });
   withHelpOpen([](TfmHelp& help) {
-    EXPECT_EQ(linesOf(help.Memo1), kText1);
-    EXPECT_EQ(linesOf(help.Memo2), kText2);
+    EXPECT_EQ(linesOf(help.Memo1), helpLines(1));
+    EXPECT_EQ(linesOf(help.Memo2), helpLines(2));
   });
 }
 

@@ -32,29 +32,14 @@
 #include "app/skin_manager.h"
 #include "infra/varnel_error.h"
 #include "main_window_fixture.h"
+#include "support/release_page.h"
+#include "support/table_cells.h"
+#include "widget_events.h"
 
 namespace varnel {
 namespace {
 
 using test::MainWindowTest;
-
-void clickLabel(QWidget* label) {
-  const QPointF inside(2, 2);
-  const QPointF global = label->mapToGlobal(inside);
-  QMouseEvent press(QEvent::MouseButtonPress, inside, global, Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, inside, global, Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QCoreApplication::sendEvent(label, &press);
-  QCoreApplication::sendEvent(label, &release);
-}
-
-void addRow(ReleaseTable& table, const char* name, const char* date) {
-  const std::size_t row = table.appendRow();
-  table.setCell(row, 0, name);
-  table.setCell(row, 1, "7.70.1");
-  table.setCell(row, 2, date);
-}
 
 struct ExpectedItem {
   const char* name;
@@ -309,7 +294,7 @@ TEST_F(MainWindowTest, TimersCountFromCreation) {
 
 TEST_F(MainWindowTest, ClickingTheCheckBoxStoresTrueOrFalseAndOtherCellsStayAsTheyAre) {
   TfmMain& w = makeWindow();
-  addRow(w.tables().TL77, "a", "1");
+  test::addRow(w.tables().TL77, {"a", "7.70.1", "1"});
   w.show();
   const QModelIndex box = w.TL77Model->index(0, 3);
   QStyleOptionViewItem option;
@@ -334,9 +319,9 @@ TEST_F(MainWindowTest, ClickingTheCheckBoxStoresTrueOrFalseAndOtherCellsStayAsTh
 
 TEST_F(MainWindowTest, SpaceTicksAndUnticksTheCurrentRowFromAnyColumn) {
   TfmMain& w = makeWindow();
-  addRow(w.tables().TL77, "a", "1");
-  addRow(w.tables().TL77, "b", "2");
-  addRow(w.tables().TL81, "x", "1");
+  test::addRow(w.tables().TL77, {"a", "7.70.1", "1"});
+  test::addRow(w.tables().TL77, {"b", "7.70.1", "2"});
+  test::addRow(w.tables().TL81, {"x", "7.70.1", "1"});
   w.tables().TLReglament.appendRow();
   w.show();
   const struct {
@@ -392,11 +377,11 @@ TEST_F(MainWindowTest, ControlsWithoutTextHaveAccessibleNames) {
 
 TEST_F(MainWindowTest, DelRemovesTheCurrentRowOfThe77TableWhicheverTableItWasOpenedOn) {
   TfmMain& w = makeWindow();
-  addRow(w.tables().TL77, "a", "1");
-  addRow(w.tables().TL77, "b", "2");
-  addRow(w.tables().TL77, "c", "3");
-  addRow(w.tables().TL81, "x", "1");
-  addRow(w.tables().TL81, "y", "2");
+  test::addRow(w.tables().TL77, {"a", "7.70.1", "1"});
+  test::addRow(w.tables().TL77, {"b", "7.70.1", "2"});
+  test::addRow(w.tables().TL77, {"c", "7.70.1", "3"});
+  test::addRow(w.tables().TL81, {"x", "7.70.1", "1"});
+  test::addRow(w.tables().TL81, {"y", "7.70.1", "2"});
   w.show();
 
   // No current row in the 7.7 table: nothing, even with one in the 8.1 table.
@@ -424,8 +409,8 @@ TEST_F(MainWindowTest, HeaderLinksOpenTheirCaptionAsAWebAddressAndAboutOpensTheH
   EXPECT_EQ(w.Label2->palette().color(QPalette::WindowText), QColor(0, 0, 255));
   EXPECT_FALSE(w.Label2->font().underline());
 
-  clickLabel(w.Label2);
-  clickLabel(w.Label3);
+  test::click(w.Label2);
+  test::click(w.Label3);
   w.btnAbout->click();
   ASSERT_EQ(opened.size(), 3u);
   EXPECT_EQ(opened[0], QUrl("http://" VARNEL_SITE_HOST));
@@ -482,8 +467,8 @@ TEST_F(MainWindowTest, TheSkinChosenInTheListComesBackAtTheNextStartAndAnUnknown
 
 TEST_F(MainWindowTest, ARefreshThatLoadsATableShowsItsRowsAtOnce) {
   ReleaseTable saved(TableLayout::Platform);
-  addRow(saved, "Бухгалтерия", "01.01.2008");
-  addRow(saved, "Торговля", "02.01.2008");
+  test::addRow(saved, {"Бухгалтерия", "7.70.1", "01.01.2008"});
+  test::addRow(saved, {"Торговля", "7.70.1", "02.01.2008"});
   saved.SaveState(dir.file("TL77.tls"));
   TfmMain& w = makeWindow();
   w.show();
@@ -502,11 +487,11 @@ TEST_F(MainWindowTest, BeforeDestructionStoresTheOptionsWritesAutostartAndSavesT
   w.tabOptions->cbStartMinimized->setChecked(false);
   w.tabOptions->cbAutoMode->setChecked(true);
   w.sSkinManager1->setActiveSkin("WLM (internal)");
-  addRow(w.tables().TL77, "a", "1");
-  addRow(w.tables().TL77, "b", "2");
-  addRow(w.tables().TLReglament, "r", "1");  // one row: not saved
-  addRow(w.tables().TL81, "x", "1");
-  addRow(w.tables().TL81, "y", "2");
+  test::addRow(w.tables().TL77, {"a", "7.70.1", "1"});
+  test::addRow(w.tables().TL77, {"b", "7.70.1", "2"});
+  test::addRow(w.tables().TLReglament, {"r", "7.70.1", "1"});  // one row: not saved
+  test::addRow(w.tables().TL81, {"x", "7.70.1", "1"});
+  test::addRow(w.tables().TL81, {"y", "7.70.1", "2"});
   test::writeFile(dir.file("TLReglament.tls"), "kept");
   w.BeforeDestruction();
   w.sSkinManager1->setActiveSkin(QString());
@@ -532,8 +517,8 @@ TEST_F(MainWindowTest, AFailedShutdownStepIsReportedAndTheNextStillRuns) {
   s.writeAutostart = [](bool) { throw VarnelError("autostart entry", "refused"); };
   TfmMain& w = makeWindow(std::move(s));
   for (ReleaseTable* t : {&w.tables().TL77, &w.tables().TLReglament, &w.tables().TL81}) {
-    addRow(*t, "a", "1");
-    addRow(*t, "b", "2");
+    test::addRow(*t, {"a", "7.70.1", "1"});
+    test::addRow(*t, {"b", "7.70.1", "2"});
   }
   // A directory where the 7.7 state file was saved before: that save must fail.
   w.tables().TL77.SaveState("TL77.tls");
@@ -575,16 +560,12 @@ TEST_F(MainWindowTest, ClosingAndExitEndTheEventLoop) {
   EXPECT_FALSE(w.isVisible());
 }
 
-// Page bytes with the 7.7 table at table position 5, under its two heading rows.
+// A release page with these 7.7 rows (name and date) and no others.
 std::string pageWith77(const std::vector<std::pair<const char*, const char*>>& nameAndDate) {
-  std::string html;
-  for (int i = 0; i < 5; ++i) html += "<table><tr><td>-</td></tr></table>";
-  html += "<table><tr><th>1</th></tr><tr><th>2</th></tr>";
-  for (const auto& [name, date] : nameAndDate) {
-    html +=
-        std::string("<tr><td>") + date + "</td><td>" + name + "</td><td>7.70.2</td><td>-</td></tr>";
-  }
-  return html + "</table>";
+  test::PageItems items;
+  for (const auto& [name, date] : nameAndDate)
+    items.t77.push_back({date, name, "7.70.2", std::nullopt});
+  return test::releasePageBytes(items);
 }
 
 // Calls `action` as each pop-up is shown, with the count of pop-ups shown so far.
@@ -606,14 +587,14 @@ class PopUpShows : public QObject {
 
 TEST_F(MainWindowTest, DuringAReadTheTablesAreTheUsersAndDuringTheComparisonOnlyTicksAreTaken) {
   ReleaseTable saved(TableLayout::Platform);
-  addRow(saved, "a", "1");
-  addRow(saved, "b", "1");
+  test::addRow(saved, {"a", "7.70.1", "1"});
+  test::addRow(saved, {"b", "7.70.1", "1"});
   saved.setCell(0, 3, "True");
   saved.SaveState(dir.file("TL77.tls"));
   page = pageWith77({{"a", "2"}, {"b", "1"}});
   TfmMain& w = makeWindow();
-  addRow(w.tables().TL77, "a", "1");
-  addRow(w.tables().TL77, "b", "1");
+  test::addRow(w.tables().TL77, {"a", "7.70.1", "1"});
+  test::addRow(w.tables().TL77, {"b", "7.70.1", "1"});
   const std::size_t r = w.tables().TLReglament.appendRow();
   w.tables().TLReglament.setCell(r, 3, "1 кв. 2024");
   w.show();
@@ -660,8 +641,8 @@ TEST_F(MainWindowTest, DuringAReadTheTablesAreTheUsersAndDuringTheComparisonOnly
 
 TEST_F(MainWindowTest, ATickMadeDuringAReadIsInTheStateFileAfterTheRefresh) {
   ReleaseTable saved(TableLayout::Platform);
-  addRow(saved, "a", "1");
-  addRow(saved, "b", "1");
+  test::addRow(saved, {"a", "7.70.1", "1"});
+  test::addRow(saved, {"b", "7.70.1", "1"});
   saved.SaveState(dir.file("TL77.tls"));
   page = pageWith77({{"a", "1"}, {"b", "1"}});
   TfmMain& w = makeWindow();
@@ -682,7 +663,7 @@ TEST_F(MainWindowTest, ATickMadeDuringAReadIsInTheStateFileAfterTheRefresh) {
 
 TEST_F(MainWindowTest, AQuitDuringThePopUpsEndsTheRefreshAtThatRowAndTheAnnouncedOnesAreSaved) {
   ReleaseTable saved(TableLayout::Platform);
-  for (const char* name : {"a", "b", "c"}) addRow(saved, name, "1");
+  for (const char* name : {"a", "b", "c"}) test::addRow(saved, {name, "7.70.1", "1"});
   for (std::size_t r = 0; r < 3; ++r) saved.setCell(r, 3, "True");
   saved.SaveState(dir.file("TL77.tls"));
   page = pageWith77({{"a", "2"}, {"b", "2"}, {"c", "2"}});

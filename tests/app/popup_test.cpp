@@ -19,6 +19,7 @@
 #include "app/tfm_popup.h"
 #include "app/url_opener.h"
 #include "releases/popup_placement.h"
+#include "widget_events.h"
 
 namespace varnel {
 namespace {
@@ -35,17 +36,6 @@ class PopUpTest : public ::testing::Test {
 
   std::vector<QUrl> opened;
 };
-
-void click(QWidget* widget) {
-  const QPointF inside(2, 2);
-  const QPointF global = widget->mapToGlobal(inside);
-  QMouseEvent press(QEvent::MouseButtonPress, inside, global, Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, inside, global, Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QCoreApplication::sendEvent(widget, &press);
-  QCoreApplication::sendEvent(widget, &release);
-}
 
 TEST_F(PopUpTest, ElevenPlacementsOnA1040HighWorkAreaStackUpwardsThenStartOver) {
   const int expectedTops[] = {937, 834, 731, 628, 525, 422, 319, 216, 113, 10, 937};
@@ -194,7 +184,7 @@ TEST_F(PopUpTest, AClickOpensOnlyWebAddresses) {
     SCOPED_TRACE(c.link);
     opened.clear();
     popUp.ShowUpdate("p", "d", "r", c.link);
-    click(popUp.lbLink);
+    test::click(popUp.lbLink);
     if (c.opens) {
       ASSERT_EQ(opened.size(), 1u);
       EXPECT_EQ(opened[0], QUrl(c.link));
@@ -238,7 +228,7 @@ TEST_F(PopUpTest, PageTextsAreShownAsTheyWillActAndWithoutDirectionControls) {
     opened.clear();
     popUp.ShowUpdate("p", "d", "r", c.link);
     EXPECT_EQ(popUp.lbLink->text(), c.shown);
-    click(popUp.lbLink);
+    test::click(popUp.lbLink);
     if (c.opened) {
       ASSERT_EQ(opened.size(), 1u);
       EXPECT_EQ(opened[0].toEncoded(), *c.opened);

@@ -6,20 +6,13 @@
 #include <QSignalSpy>
 #include <QTreeView>
 #include <memory>
+#include <optional>
 
+#include "support/table_cells.h"
 #include "support/temp_dir.h"
 
 namespace varnel {
 namespace {
-
-void addRow(ReleaseTable& table, std::initializer_list<const char*> cells) {
-  const std::size_t row = table.appendRow();
-  std::size_t column = 0;
-  for (const char* cell : cells) {
-    if (cell != nullptr) table.setCell(row, column, cell);
-    ++column;
-  }
-}
 
 QString text(const QAbstractItemModel& model, int row, int column) {
   return model.data(model.index(row, column)).toString();
@@ -32,7 +25,7 @@ Qt::CheckState checkState(const QAbstractItemModel& model, int row, int column) 
 
 TEST(ReleaseTableModelTest, ShowsTheCellsUnderTheCaptionsOfEachLayout) {
   ReleaseTable platform(TableLayout::Platform);
-  addRow(platform, {"Бухгалтерия", "7.70.555", "01.02.2008", nullptr, "http://x.ru/1"});
+  test::addRow(platform, {"Бухгалтерия", "7.70.555", "01.02.2008", std::nullopt, "http://x.ru/1"});
   ReleaseTableModel model(platform);
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   EXPECT_EQ(model.rowCount(), 1);
@@ -69,11 +62,11 @@ TEST(ReleaseTableModelTest, ShowsTheCellsUnderTheCaptionsOfEachLayout) {
 
 TEST(ReleaseTableModelTest, OnlyTrueShowsTickedAndTickingStoresTrueOrFalse) {
   ReleaseTable table(TableLayout::Platform);
-  addRow(table, {"a", "1", "d", nullptr, "l"});
-  addRow(table, {"b", "1", "d", "True", "l"});
-  addRow(table, {"c", "1", "d", "False", "l"});
-  addRow(table, {"d", "1", "d", "true", "l"});
-  addRow(table, {"e", "1", "d", "", "l"});
+  test::addRow(table, {"a", "1", "d", std::nullopt, "l"});
+  test::addRow(table, {"b", "1", "d", "True", "l"});
+  test::addRow(table, {"c", "1", "d", "False", "l"});
+  test::addRow(table, {"d", "1", "d", "true", "l"});
+  test::addRow(table, {"e", "1", "d", "", "l"});
   ReleaseTableModel model(table);
   const Qt::CheckState expected[] = {Qt::Unchecked, Qt::Checked, Qt::Unchecked, Qt::Unchecked,
                                      Qt::Unchecked};
@@ -91,7 +84,7 @@ TEST(ReleaseTableModelTest, OnlyTrueShowsTickedAndTickingStoresTrueOrFalse) {
 
 TEST(ReleaseTableModelTest, OnlyTheCheckBoxAndTheQuarterYearCanBeChanged) {
   ReleaseTable platform(TableLayout::Platform);
-  addRow(platform, {"a", "1", "d", nullptr, "l"});
+  test::addRow(platform, {"a", "1", "d", std::nullopt, "l"});
   ReleaseTableModel platformModel(platform);
   for (int c : {0, 1, 2, 4}) {
     SCOPED_TRACE(c);
@@ -103,12 +96,12 @@ TEST(ReleaseTableModelTest, OnlyTheCheckBoxAndTheQuarterYearCanBeChanged) {
   EXPECT_FALSE(platformModel.setData(platformModel.index(0, 3), "x"));
   EXPECT_EQ(platform.rowAt(0), [] {
     ReleaseTable t(TableLayout::Platform);
-    addRow(t, {"a", "1", "d", nullptr, "l"});
+    test::addRow(t, {"a", "1", "d", std::nullopt, "l"});
     return t.rowAt(0);
   }());
 
   ReleaseTable reglament(TableLayout::Reglament);
-  addRow(reglament, {"Отчетность", "1", "d", "1 кв. 2008", nullptr, "l"});
+  test::addRow(reglament, {"Отчетность", "1", "d", "1 кв. 2008", std::nullopt, "l"});
   ReleaseTableModel reglamentModel(reglament);
   EXPECT_TRUE(reglamentModel.flags(reglamentModel.index(0, 3)) & Qt::ItemIsEditable);
   EXPECT_TRUE(reglamentModel.setData(reglamentModel.index(0, 3), "2 кв. 2008"));
@@ -122,8 +115,8 @@ TEST(ReleaseTableModelTest, OnlyTheCheckBoxAndTheQuarterYearCanBeChanged) {
 TEST(ReleaseTableModelTest, PageTextsShowWithoutDirectionControlsAndAreStoredAsTheyCame) {
   ReleaseTable reglament(TableLayout::Reglament);
   // U+202E would show "1.2.3 exe.fdp" as "pdf.exe 3.2.1".
-  addRow(reglament, {"\u202E1.2.3 exe.fdp", "\u2066\u202A7.70\u202C\u2069",
-                     "\u202D01.02.2008\u202B", "\u2067\u20681 кв.\u2069", nullptr, " "});
+  test::addRow(reglament, {"\u202E1.2.3 exe.fdp", "\u2066\u202A7.70\u202C\u2069",
+                           "\u202D01.02.2008\u202B", "\u2067\u20681 кв.\u2069", std::nullopt, " "});
   ReleaseTableModel model(reglament);
   EXPECT_EQ(text(model, 0, 0), "1.2.3 exe.fdp");
   EXPECT_EQ(text(model, 0, 1), "7.70");
@@ -145,7 +138,7 @@ TEST(ReleaseTableModelTest, PageTextsShowWithoutDirectionControlsAndAreStoredAsT
 
 TEST(ReleaseTableModelTest, WhileLockedTicksAreTakenAndQuarterYearEditsRefused) {
   ReleaseTable reglament(TableLayout::Reglament);
-  addRow(reglament, {"Отчетность", "1", "d", "1 кв. 2008", nullptr, "l"});
+  test::addRow(reglament, {"Отчетность", "1", "d", "1 кв. 2008", std::nullopt, "l"});
   ReleaseTableModel model(reglament);
   QSignalSpy changedByUser(&model, &ReleaseTableModel::changedByUser);
   model.setLocked(true);
@@ -164,13 +157,13 @@ TEST(ReleaseTableModelTest, WhileLockedTicksAreTakenAndQuarterYearEditsRefused) 
 TEST(ReleaseTableModelTest, AViewFollowsEveryChangeOfTheTable) {
   test::TempDir dir;
   ReleaseTable bigger(TableLayout::Platform);
-  addRow(bigger, {"x", "1", "d1", "True", "l"});
-  addRow(bigger, {"y", "2", "d2", nullptr, "l"});
-  addRow(bigger, {"z", "3", "d3", nullptr, "l"});
+  test::addRow(bigger, {"x", "1", "d1", "True", "l"});
+  test::addRow(bigger, {"y", "2", "d2", std::nullopt, "l"});
+  test::addRow(bigger, {"z", "3", "d3", std::nullopt, "l"});
   bigger.SaveState(dir.file("three.tls"));
 
   ReleaseTable table(TableLayout::Platform);
-  addRow(table, {"old", "0", "d0", nullptr, "l"});
+  test::addRow(table, {"old", "0", "d0", std::nullopt, "l"});
   ReleaseTableModel model(table);
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   QTreeView view;
@@ -202,7 +195,7 @@ TEST(ReleaseTableModelTest, AViewFollowsEveryChangeOfTheTable) {
 TEST(ReleaseTableModelTest, ADestroyedModelNoLongerWatchesItsTable) {
   ReleaseTable table(TableLayout::Platform);
   { ReleaseTableModel model(table); }
-  addRow(table, {"a", "1", "d", nullptr, "l"});
+  test::addRow(table, {"a", "1", "d", std::nullopt, "l"});
   table.removeAllRows();
   EXPECT_EQ(table.rowCount(), 0u);
 }
