@@ -18,11 +18,6 @@
 #include "app/widget_helpers.h"
 #include "releases/popup_placement.h"
 
-#ifdef Q_OS_WIN
-#include <shellapi.h>
-#include <windows.h>
-#endif
-
 namespace varnel {
 namespace {
 
@@ -142,13 +137,8 @@ void TfmPopUp::lbLinkClick() {
   // addresses go to the browser, and the label shows them as they are opened.
   const std::optional<QUrl> url = openableLink(lbLink->text());
   if (!url) return;
-#ifdef Q_OS_WIN
-  const QString link = url->toString(QUrl::FullyEncoded);
-  ShellExecuteW(GetActiveWindow(), L"open", reinterpret_cast<const wchar_t*>(link.utf16()), nullptr,
-                nullptr, SW_SHOWNORMAL);
-#else
+  // On Windows this is the shell's "open" verb, as for every other link of the program.
   openUrl(*url);
-#endif
 }
 
 void TfmPopUp::lbLinkMouseMove() {
