@@ -40,6 +40,9 @@ wait_for 20 test -s "$work/port"
 url="http://127.0.0.1:$(cat "$work/port")/table_renew/index.php"
 export VARNEL_RELEASE_URL="$url"
 cp "$build/bin/varnel" "$build/bin/varnel-fetch" "$work/app/"
+# Pages of a file just written count as private dirty memory of whoever maps them until they
+# reach the disk: both programs are written back first, as installed programs are.
+sync "$work/app/varnel" "$work/app/varnel-fetch" "$build/bin/varnel-footprint-bare"
 
 now_ms() { date +%s%3N; }
 rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
