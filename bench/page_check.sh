@@ -27,23 +27,13 @@ for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
 url="http://127.0.0.1:$(cat "$work/port")/table_renew/index.php"
 
 printf 'name: release page\nurl: "%s"\n' "$url" >"$work/urls.yaml"
-urlwatch_check() {
-  HOME="$work" urlwatch --urls "$work/urls.yaml" --config "$work/urlwatch.yaml" \
-    --cache "$work/cache.db" >/dev/null 2>&1
-}
-dump_check() { (cd "$work" && "$bin/varnel-dump-page" "$url" >/dev/null 2>&1); }
-urlwatch_check  # the first run writes its configuration and cache
+urlwatch_check=(env HOME="$work" urlwatch --urls "$work/urls.yaml" --config "$work/urlwatch.yaml"
+  --cache "$work/cache.db")
+"${urlwatch_check[@]}" >/dev/null 2>&1  # the first run writes its configuration and cache
+median_ms() { python3 "$root/bench/median_ms.py" "$runs" --cwd "$work" -- "$@"; }
 
-median_ms() {  # median_ms FUNCTION: median wall time of RUNS runs
-  for ((i = 0; i < runs; i++)); do
-    local t0 t1
-    t0=$(date +%s%N)
-    "$1"
-    t1=$(date +%s%N)
-    echo $(((t1 - t0) / 1000))
-  done | sort -n | awk '{a[NR] = $1} END {printf "%.1f", a[int((NR + 1) / 2)] / 1000}'
-}
-dump=$(median_ms dump_check)
-watch=$(median_ms urlwatch_check)
+# In the scratch folder: the tool logs a failed read to log.log in its current folder.
+dump=$(median_ms "$bin/varnel-dump-page" "$url")
+watch=$(median_ms "${urlwatch_check[@]}")
 echo "150-row page, $runs runs (medians): varnel-dump-page $dump ms, urlwatch $watch ms;" \
   "ratio $(awk "BEGIN {printf \"%.3f\", $dump / $watch}") (goal <= 0.1)"

@@ -9,14 +9,9 @@ page="$(mktemp)"
 trap 'rm -f "$page"' EXIT
 "$bin/varnel-bench-page-process" write "$page"
 
+root="$(cd "$(dirname "$0")/.." && pwd)"
 time_ms() {  # time_ms COMMAND...: median wall time of RUNS runs, stdin the page
-  for ((i = 0; i < runs; i++)); do
-    local t0 t1
-    t0=$(date +%s%N)
-    "$@" <"$page" >/dev/null
-    t1=$(date +%s%N)
-    echo $(((t1 - t0) / 1000))
-  done | sort -n | awk '{a[NR] = $1} END {printf "%.1f", a[int((NR + 1) / 2)] / 1000}'
+  python3 "$root/bench/median_ms.py" "$runs" --stdin "$page" -- "$@"
 }
 bare=$(time_ms "$bin/varnel-bench-page-process" parse "$page")
 helper=$(time_ms "$bin/varnel-fetch" --stdin http://127.0.0.1/table_renew/index.php)
