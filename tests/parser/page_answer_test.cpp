@@ -68,7 +68,7 @@ TEST(PageAnswer, MalformedAnswersAreRefusedWithAReason) {
       {"bytes after the end", good + "x"},
       {"no end line", good.substr(0, good.size() - 4) + "fin\n"},
       {"a cell that is not UTF-8", replaced("\n3\n2.0\n", "\n3\n\xff.0\n")},
-      {"an overlong UTF-8 form", replaced("\n3\n2.0\n", "\n3\n\xc0\xae0\n")},
+      {"an overlong UTF-8 form", replaced("\n3\n2.0\n", "\n3\n\xc0\xae" "0\n")},
       {"rows of a page that did not load", encodePageAnswer(rowsWithoutPage)},
       {"rows of a page without tables", encodePageAnswer(rowsWithoutTables)},
       {"over the cap", std::string(kMaxAnswerBytes + 1, 'x')},
