@@ -11,16 +11,7 @@ work="$(mktemp -d)"
 server=""
 trap '[ -z "$server" ] || kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 
-python3 - "$root/share/demo" "$work/page.html" <<'PY'
-import random, sys, pathlib
-sys.path.insert(0, sys.argv[1])
-import make_pages as m
-rng = random.Random(1)
-grow = lambda names: [f"{names[i % len(names)]} {i}" for i in range(150)]
-page = m.page(m.old_rows("77", grow(m.T77), rng), m.old_rows("reg", grow(m.REGLAMENT), rng),
-              m.old_rows("81", grow(m.T81), rng), "15.02.2008")
-pathlib.Path(sys.argv[2]).write_bytes(page.encode("cp1251"))
-PY
+python3 "$root/bench/grown_page.py" "$work/page.html"
 python3 "$root/share/demo/serve.py" "$work/page.html" --port-file "$work/port" >/dev/null 2>&1 &
 server=$!
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done

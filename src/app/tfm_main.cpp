@@ -157,19 +157,8 @@ TfmMain::TfmMain(TSettings& settings, MainWindowServices services, QWidget* pare
 
   RefreshEnvironment environment;
   // Every read of the page also tells the tray icon's tooltip how it went.
-  environment.makeParser = [this]() -> std::unique_ptr<ReleasePage> {
-    const auto read = [this]() -> std::unique_ptr<ReleasePage> {
-      if (!services_.makeParser) return std::make_unique<FetchedPage>();
-      // The tables are the user's while the page is read; the comparison that follows works
-      // on them as they are then, and locks them again.
-      setTablesLocked(false);
-      struct Relock {
-        TfmMain* window;
-        ~Relock() { window->setTablesLocked(true); }
-      } relock{this};
-      return services_.makeParser();
-    };
-    std::unique_ptr<ReleasePage> page = read();
+  environment.makeParser = [this] {
+    std::unique_ptr<ReleasePage> page = readPage();
     rxTray->setToolTip(
         lastCheckToolTip(QDateTime::currentDateTime(), page != nullptr && page->loaded()));
     return page;
@@ -491,6 +480,18 @@ void TfmMain::setTablesLocked(bool locked) {
   for (ReleaseTableModel* model : {TL77Model, TLReglamentModel, TL81Model}) {
     model->setLocked(locked);
   }
+}
+
+std::unique_ptr<ReleasePage> TfmMain::readPage() {
+  if (!services_.makeParser) return std::make_unique<FetchedPage>();
+  // The tables are the user's while the page is read; the comparison that follows works on
+  // them as they are then, and locks them again.
+  setTablesLocked(false);
+  struct Relock {
+    TfmMain* window;
+    ~Relock() { window->setTablesLocked(true); }
+  } relock{this};
+  return services_.makeParser();
 }
 
 void TfmMain::cancelRefresh() {

@@ -171,6 +171,8 @@ class TfmMain : public QWidget {
   // A change of the user's goes to the table's state file under the save rule.
   void saveAfterUserChange(ReleaseTable& table);
   void keepReglamentHeight();
+  // One read of the page for the refresh, with the tables open to the user meanwhile.
+  std::unique_ptr<ReleasePage> readPage();
   void cancelRefresh();
   void hideToTray();
 
