@@ -38,5 +38,8 @@ class HttpClient {
 // Resolves a link of the page against the page's address; a link that can't be resolved
 // comes back as it is.
 std::string resolveLink(const std::string& base, const std::string& href);
+// The same through libcurl's URL parser for every link; resolveLink joins the plain links
+// itself and gives what this gives for them.
+std::string resolveLinkWithLibcurl(const std::string& base, const std::string& href);
 
 }  // namespace varnel

@@ -1,7 +1,9 @@
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -108,6 +110,84 @@ CURLU* parsedBaseUrl(const std::string& base) {
   return cachedUrl.get();
 }
 
+// A relative path made only of characters that no step of the resolution changes, with no
+// dot segment, no empty segment and no fragment: joining it to the base is plain
+// concatenation, which is how nearly every link of the page looks.
+bool isPlainRelativePath(std::string_view href) {
+  if (href.empty() || href.front() == '?' || href.starts_with("//")) {
+    return false;
+  }
+  const std::string_view path = href.substr(0, href.find('?'));
+  for (char c : href) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       std::string_view("-._~/?=&+,;!$*()'").find(c) != std::string_view::npos;
+    if (!plain) {
+      return false;
+    }
+  }
+  std::size_t begin = path.front() == '/' ? 1 : 0;
+  for (;;) {
+    const std::size_t end = std::min(path.find('/', begin), path.size());
+    const std::string_view segment = path.substr(begin, end - begin);
+    if (segment == "." || segment == ".." || (segment.empty() && end < path.size())) {
+      return false;
+    }
+    if (end == path.size()) {
+      return true;
+    }
+    begin = end + 1;
+  }
+}
+
+// What the general resolution gives for the two plain shapes of link against one base: the
+// text before a path from the root ("/a") and before a path from the base's folder ("a").
+struct PlainPrefixes {
+  std::string fromRoot;
+  std::string fromFolder;
+};
+
+std::string withoutLastChar(std::string text) {
+  text.pop_back();
+  return text;
+}
+
+const PlainPrefixes* plainPrefixes(const std::string& base) {
+  if (!isWebScheme(base)) {
+    return nullptr;
+  }
+  thread_local std::string cachedBase;
+  thread_local std::optional<PlainPrefixes> cached;
+  thread_local bool known = false;
+  if (!known || cachedBase != base) {
+    cachedBase = base;
+    known = true;
+    cached.reset();
+    const std::string root = resolveLinkWithLibcurl(base, "/x");
+    const std::string folder = resolveLinkWithLibcurl(base, "x");
+    if (root != "/x" && root.ends_with("/x") && folder != "x" && folder.ends_with("/x")) {
+      cached = PlainPrefixes{withoutLastChar(withoutLastChar(root)), withoutLastChar(folder)};
+    }
+  }
+  return cached ? &*cached : nullptr;
+}
+
+// libcurl leaves out a query or a fragment that is there but empty ("a?", "a#"); a browser
+// keeps the "?" and the "#" of the link.
+std::string withEmptyQueryAndFragment(std::string url, std::string_view href) {
+  const std::size_t hash = href.find('#');
+  const std::size_t mark = href.substr(0, hash).find('?');
+  const bool emptyQuery = mark != std::string_view::npos && mark + 1 == std::min(hash, href.size());
+  const bool emptyFragment = hash != std::string_view::npos && hash + 1 == href.size();
+  const std::size_t urlHash = url.find('#');
+  if (emptyQuery && url.substr(0, urlHash).find('?') == std::string::npos) {
+    url.insert(std::min(urlHash, url.size()), "?");
+  }
+  if (emptyFragment && url.find('#') == std::string::npos) {
+    url += '#';
+  }
+  return url;
+}
+
 std::string withoutFragment(std::string_view url) {
   return std::string(url.substr(0, url.find('#')));
 }
@@ -115,6 +195,15 @@ std::string withoutFragment(std::string_view url) {
 }  // namespace
 
 std::string resolveLink(const std::string& base, const std::string& href) {
+  if (isPlainRelativePath(href)) {
+    if (const PlainPrefixes* prefixes = plainPrefixes(base)) {
+      return (href.front() == '/' ? prefixes->fromRoot : prefixes->fromFolder) + href;
+    }
+  }
+  return resolveLinkWithLibcurl(base, href);
+}
+
+std::string resolveLinkWithLibcurl(const std::string& base, const std::string& href) {
   const std::string cleaned = cleanHref(href);
   const bool absolute = hasScheme(cleaned);
   const bool web = absolute ? isWebScheme(cleaned) : isWebScheme(base);
@@ -152,7 +241,7 @@ std::string resolveLink(const std::string& base, const std::string& href) {
     return href;
   }
   CurlText result(text);
-  return std::string(result.get());
+  return withEmptyQueryAndFragment(result.get(), encoded);
 }
 
 }  // namespace varnel

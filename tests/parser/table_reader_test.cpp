@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "parser/html_parser.h"
@@ -171,6 +174,10 @@ TEST(ResolveLink, AsTheBrowserResolvesAnHref) {
       {"#top", "http://www.varnel.ru/table_renew/index.php#top"},
       {"", "http://www.varnel.ru/table_renew/index.php"},
       {"?q=1", "http://www.varnel.ru/table_renew/index.php?q=1"},
+      {"a?", "http://www.varnel.ru/table_renew/a?"},
+      {"/a?#", "http://www.varnel.ru/a?#"},
+      {"?", "http://www.varnel.ru/table_renew/index.php?"},
+      {"http://example.ru/a?#f", "http://example.ru/a?#f"},
       {"//other.example.ru/p", "http://other.example.ru/p"},
       {"HTTP://WWW.Example.RU:80/a", "http://www.example.ru/a"},
       {"/a b?c d#e f", "http://www.varnel.ru/a%20b?c%20d#e%20f"},
@@ -188,6 +195,45 @@ TEST(ResolveLink, AsTheBrowserResolvesAnHref) {
     EXPECT_EQ(resolveLink(base, href), expected) << href;
   }
   EXPECT_EQ(resolveLink("not a url", "x.htm"), "x.htm");
+}
+
+TEST(ResolveLink, JoinsPlainLinksAsLibcurlResolvesThem) {
+  // The quick join must give what the general resolution gives, for links it takes and
+  // links it must leave to libcurl alike.
+  const char* const bases[] = {
+      "http://www.varnel.ru/table_renew/index.php",
+      "HTTP://WWW.Varnel.RU:80/table_renew/index.php?t=1#top",
+      "https://user:pw@example.ru:8443/a/b/",
+      "http://example.ru",
+      "file:///srv/pages/index.html",
+      "not a url",
+  };
+  std::vector<std::string> hrefs;
+  std::istringstream listed(
+      "/table_renew/release.php?t=77&id=1 release.php?t=reg&id=2 / a/ a /a//b a/./b a/../b ./a "
+      "../a . .. /a/.. /a/.?x=.. ?x //h/p a?b=c/../d /a+b,c;d!e$f*(g)'h~i a:b 1a:b a#b a%41 "
+      "a\\b");
+  for (std::string href; listed >> href;) {
+    hrefs.push_back(href);
+  }
+  // And random ones over the characters that matter.
+  const std::string_view alphabet = "a/.?=&#:%+ \\";
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < 2000; ++i) {
+    std::string href;
+    const int length = 1 + i % 9;
+    for (int k = 0; k < length; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      href += alphabet[(seed >> 16) % alphabet.size()];
+    }
+    hrefs.push_back(href);
+  }
+  for (const char* base : bases) {
+    for (const std::string& href : hrefs) {
+      EXPECT_EQ(resolveLink(base, href), resolveLinkWithLibcurl(base, href))
+          << base << " + " << href;
+    }
+  }
 }
 
 }  // namespace
