@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,7 +78,7 @@ bool confine(std::string& failure) {
 }
 
 // The page from stdin, at most the page cap.
-PageAnswer readStdin(const std::string& baseUrl) {
+PageAnswer readStdin(const std::string& baseUrl, std::optional<THTMLParser>& parser) {
   PageAnswer answer;
   std::string page;
   char chunk[64 * 1024];
@@ -96,19 +97,20 @@ PageAnswer readStdin(const std::string& baseUrl) {
     page.append(chunk, static_cast<std::size_t>(got));
   }
   if (!confine(answer.failure)) return answer;
-  THTMLParser parser(THTMLParser::NoDownload{}, baseUrl);
-  parser.LoadDocument(std::move(page));
-  return answerOf(parser);
+  parser.emplace(THTMLParser::NoDownload{}, baseUrl);
+  parser->LoadDocument(std::move(page));
+  return answerOf(*parser);
 }
 
-PageAnswer download(const std::string& url) {
+PageAnswer download(const std::string& url, std::optional<THTMLParser>& parser) {
   DownloadLimits limits;
   limits.maxBodyBytes = kHelperMaxPageBytes;
-  THTMLParser parser(url, limits, confine);
-  return answerOf(parser);
+  parser.emplace(url, limits, confine);
+  return answerOf(*parser);
 }
 
-int run(int argc, char** argv) {
+// `parser` and `answer` outlive the call: the process ends without taking them apart.
+int run(int argc, char** argv, std::optional<THTMLParser>& parser, PageAnswer& answer) {
   const bool fromStdin = argc == 3 && std::string_view(argv[1]) == kFetchStdinOption;
   if (argc != 2 && !fromStdin) {
     std::fprintf(stderr, "usage: varnel-fetch URL | varnel-fetch --stdin URL\n");
@@ -116,13 +118,13 @@ int run(int argc, char** argv) {
   }
   // The program writes the log lines; the helper, once confined, could not open the file.
   LogLevel = 0;
-  PageAnswer answer;
   if (const std::string failure = enterHelperSandbox(); !failure.empty()) {
     answer.failure = "the sandbox could not be entered: " + failure;
   } else {
     try {
-      answer = fromStdin ? readStdin(argv[2]) : download(argv[1]);
+      answer = fromStdin ? readStdin(argv[2], parser) : download(argv[1], parser);
     } catch (const std::bad_alloc&) {
+      parser.reset();
       answer = PageAnswer{};
       answer.failure = "out of memory";
     }
@@ -134,7 +136,11 @@ int run(int argc, char** argv) {
 }  // namespace varnel
 
 int main(int argc, char** argv) {
-  // _exit: nothing is left to flush, and no exit handler may run under the filter (a leak
-  // checker's would need calls it no longer has).
-  ::_exit(varnel::run(argc, argv));
+  // The page's document and the answer go back to the system with the process: taking them
+  // apart node by node and row by row would cost a sixth of the read of a large page.
+  std::optional<varnel::THTMLParser> parser;
+  varnel::PageAnswer answer;
+  // _exit: nothing is left to flush, no destructor runs, and no exit handler may run under
+  // the filter (a leak checker's would need calls it no longer has).
+  ::_exit(varnel::run(argc, argv, parser, answer));
 }

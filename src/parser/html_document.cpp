@@ -105,6 +105,12 @@ std::string HtmlElement::innerText() const {
   return node_ == nullptr ? std::string() : innerTextOf(node_);
 }
 
+HtmlRow::HtmlRow(const HtmlElement& row) : cells_(row.cells()), rendering_(row.node_) {}
+
+std::string HtmlRow::cellText(std::size_t cell) const {
+  return rendering_.innerTextOf(cells_.at(cell).node_);
+}
+
 struct HtmlDocument::Impl {
   std::string text;  // gumbo's tree points into it
   GumboOutput* output = nullptr;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "parser/inner_text.h"
+
 struct GumboInternalNode;
 
 namespace varnel {
@@ -39,8 +41,24 @@ class HtmlElement {
 
  private:
   friend class HtmlDocument;
+  friend class HtmlRow;
   explicit HtmlElement(const GumboInternalNode* node) noexcept : node_(node) {}
   const GumboInternalNode* node_ = nullptr;
+};
+
+// A table row's td and th cells with their rendered texts. What the row's ancestors hand down
+// to its cells is worked out once here, not once for each cell's text.
+class HtmlRow {
+ public:
+  explicit HtmlRow(const HtmlElement& row);
+
+  const std::vector<HtmlElement>& cells() const noexcept { return cells_; }
+  // The cell's innerText, as cells()[cell].innerText() gives it.
+  std::string cellText(std::size_t cell) const;
+
+ private:
+  std::vector<HtmlElement> cells_;
+  ChildRendering rendering_;
 };
 
 // The page's HTML parsed into an element tree (gumbo), with the operations the table

@@ -14,9 +14,27 @@
 
 namespace varnel {
 
+namespace rendering {
+
+// Which children an element renders.
+enum class Scope : std::uint8_t {
+  Normal,
+  Select,         // only option and optgroup children
+  OptGroup,       // only option children
+  ClosedDetails,  // only the first summary child
+  Svg,            // SVG graphics: only text and foreignObject carry rendered text
+  SvgText,        // inside SVG text
+};
+
+enum class WhiteSpace : std::uint8_t { Collapse, Preserve };
+
+}  // namespace rendering
+
 namespace {
 
 using namespace gumbo_tree;
+using rendering::Scope;
+using rendering::WhiteSpace;
 
 // The name as written in the start tag; gumbo keeps no name for tags it doesn't know.
 std::string_view writtenName(const GumboNode* node) {
@@ -45,18 +63,6 @@ enum class Box : std::uint8_t {
   InlineBlock,  // takes room in its line, its content has lines of its own
   Break,        // br
 };
-
-// Which children an element renders.
-enum class Scope : std::uint8_t {
-  Normal,
-  Select,         // only option and optgroup children
-  OptGroup,       // only option children
-  ClosedDetails,  // only the first summary child
-  Svg,            // SVG graphics: only text and foreignObject carry rendered text
-  SvgText,        // inside SVG text
-};
-
-enum class WhiteSpace : std::uint8_t { Collapse, Preserve };
 
 struct Context {
   Scope scope = Scope::Normal;
@@ -593,39 +599,46 @@ bool isQuirks(const GumboNode* document) {
 
 }  // namespace
 
-std::string innerTextOf(const GumboNode* element) {
-  std::string result;
-  const GumboNode* document = documentOf(element);
-  const bool quirks = isQuirks(document);
+ChildRendering::ChildRendering(const GumboNode* parent)
+    : parent_(parent), scope_(Scope::Normal), whiteSpace_(WhiteSpace::Collapse) {
+  const GumboNode* document = documentOf(parent);
+  quirks_ = isQuirks(document);
 
-  // Work out, from the root down, whether the element is rendered at all and what its
-  // ancestors hand down to it (white-space, which children count).
+  // From the root down: whether every ancestor is rendered and what each hands down
+  // (white-space, which children count).
   std::vector<const GumboNode*> chain;
-  for (const GumboNode* n = element; n != document; n = n->parent) {
+  for (const GumboNode* n = parent; n != document; n = n->parent) {
     chain.push_back(n);
   }
-  bool rendered = document->type == GUMBO_NODE_DOCUMENT;
+  rendered_ = document->type == GUMBO_NODE_DOCUMENT;
   Context ctx;
-  Layout layout{Box::Block, ctx};
-  const GumboNode* parent = document;
-  for (auto it = chain.rbegin(); rendered && it != chain.rend(); ++it) {
-    layout = childLayout(parent, *it, ctx, quirks);
-    if (layout.box == Box::None || (layout.box == Box::Atomic && *it != element)) {
-      rendered = false;
-    }
+  const GumboNode* above = document;
+  for (auto it = chain.rbegin(); rendered_ && it != chain.rend(); ++it) {
+    const Layout layout = childLayout(above, *it, ctx, quirks_);
+    // Nothing inside an element that isn't rendered, or inside a replaced one, is rendered.
+    rendered_ = layout.box != Box::None && layout.box != Box::Atomic;
     ctx = layout.children;
-    parent = *it;
+    above = *it;
   }
+  scope_ = ctx.scope;
+  whiteSpace_ = ctx.whiteSpace;
+}
+
+std::string ChildRendering::innerTextOf(const GumboNode* child) const {
+  std::string result;
+  const Layout layout = rendered_ ? childLayout(parent_, child, {scope_, whiteSpace_}, quirks_)
+                                  : Layout{Box::None, {}};
   // An element that is not rendered gives its plain text content instead.
-  if (!rendered) {
-    collectTextContent(element, result);
-    return result;
+  if (layout.box == Box::None) {
+    collectTextContent(child, result);
+  } else if (layout.box != Box::Atomic) {
+    collectRenderedText(child, layout, quirks_, result);
   }
-  if (layout.box == Box::Atomic) {
-    return result;
-  }
-  collectRenderedText(element, layout, quirks, result);
   return result;
+}
+
+std::string innerTextOf(const GumboNode* element) {
+  return ChildRendering(element->parent).innerTextOf(element);
 }
 
 }  // namespace varnel

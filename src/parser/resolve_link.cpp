@@ -180,7 +180,7 @@ std::string withEmptyQueryAndFragment(std::string url, std::string_view href) {
   const bool emptyFragment = hash != std::string_view::npos && hash + 1 == href.size();
   const std::size_t urlHash = url.find('#');
   if (emptyQuery && url.substr(0, urlHash).find('?') == std::string::npos) {
-    url.insert(std::min(urlHash, url.size()), "?");
+    url.insert(url.begin() + static_cast<std::ptrdiff_t>(std::min(urlHash, url.size())), '?');
   }
   if (emptyFragment && url.find('#') == std::string::npos) {
     url += '#';

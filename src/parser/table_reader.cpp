@@ -77,10 +77,11 @@ void readTable(bool loaded, const HtmlDocument* doc, const std::string& baseUrl,
   const std::vector<HtmlElement> rows = tables[shape.table].rows();
   for (std::size_t r = kFirstProductRow; r < rows.size(); ++r) {
     const std::size_t row = list.addRow();
-    const std::vector<HtmlElement> cells = rows[r].cells();
+    const HtmlRow pageRow(rows[r]);
+    const std::vector<HtmlElement>& cells = pageRow.cells();
     for (const CellToColumn& pair : shape.texts) {
       if (pair.cell < cells.size()) {
-        list.setText(row, pair.column, cells[pair.cell].innerText());
+        list.setText(row, pair.column, pageRow.cellText(pair.cell));
       }
     }
     if (shape.linkCell < cells.size()) {
