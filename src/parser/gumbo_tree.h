@@ -35,15 +35,36 @@ inline const GumboNode* childAt(const GumboVector& children, unsigned index) {
   return static_cast<const GumboNode*>(children.data[index]);
 }
 
-inline const GumboAttribute* findAttribute(const GumboNode* node, const char* name) {
-  return gumbo_get_attribute(&node->v.element.attributes, name);
+// Whether a NUL-terminated attribute name is `name`, ignoring ASCII case as gumbo's own
+// lookup does.
+inline bool attributeNameIs(const char* attributeName, std::string_view name) {
+  for (const char c : name) {
+    if (asciiLower(*attributeName) != asciiLower(c)) {
+      return false;
+    }
+    ++attributeName;
+  }
+  return *attributeName == '\0';
 }
 
-inline bool hasAttribute(const GumboNode* node, const char* name) {
+// Nearly every element is asked whether it has an attribute that it lacks ("hidden"): the
+// names are compared here, without a string function called for each attribute.
+inline const GumboAttribute* findAttribute(const GumboNode* node, std::string_view name) {
+  const GumboVector& attributes = node->v.element.attributes;
+  for (unsigned i = 0; i < attributes.length; ++i) {
+    const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
+    if (attributeNameIs(attribute->name, name)) {
+      return attribute;
+    }
+  }
+  return nullptr;
+}
+
+inline bool hasAttribute(const GumboNode* node, std::string_view name) {
   return findAttribute(node, name) != nullptr;
 }
 
-inline bool attributeIs(const GumboNode* node, const char* name, std::string_view value) {
+inline bool attributeIs(const GumboNode* node, std::string_view name, std::string_view value) {
   const GumboAttribute* attr = findAttribute(node, name);
   return attr != nullptr && equalsIgnoringAsciiCase(attr->value, value);
 }
