@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Median wall time, in milliseconds, of RUNS runs of a command.
+"""Median wall time, in milliseconds, of RUNS runs of each of one or more commands.
 
-    median_ms.py RUNS [--stdin FILE] [--cwd DIR] -- COMMAND...
+    median_ms.py RUNS [--stdin FILE] [--cwd DIR] -- COMMAND... [-- COMMAND...]...
 
 Each run is started with posix_spawn and timed from the spawn to the end of the process, so
 that what the shell would add to every reading (a subshell, a `date` process) is left out.
+Several commands are run in turn, one run of each in every round, so that a machine that gets
+busier or quieter meanwhile weighs on all of them alike. Prints one median per command, in
+the order given, separated by spaces.
 """
 import os
 import statistics
@@ -24,20 +27,28 @@ def main(argv):
             cwd, rest = rest[1], rest[2:]
         else:
             sys.exit(f"median_ms.py: unknown option {rest[0]}")
-    command = rest[1:]
+    commands = []
+    for word in rest:
+        if word == "--":
+            commands.append([])
+        else:
+            commands[-1].append(word)
+    if not commands or not all(commands):
+        sys.exit("median_ms.py: a command after each --")
     if cwd:
         os.chdir(cwd)
     devnull = os.open(os.devnull, os.O_WRONLY)
-    times = []
+    times = [[] for _ in commands]
     for _ in range(runs):
-        actions = [(os.POSIX_SPAWN_DUP2, devnull, 1), (os.POSIX_SPAWN_DUP2, devnull, 2)]
-        if stdin_file:
-            actions.append((os.POSIX_SPAWN_OPEN, 0, stdin_file, os.O_RDONLY, 0))
-        start = time.perf_counter()
-        pid = os.posix_spawnp(command[0], command, os.environ, file_actions=actions)
-        os.waitpid(pid, 0)
-        times.append((time.perf_counter() - start) * 1000)
-    print(f"{statistics.median(times):.1f}")
+        for command, taken in zip(commands, times):
+            actions = [(os.POSIX_SPAWN_DUP2, devnull, 1), (os.POSIX_SPAWN_DUP2, devnull, 2)]
+            if stdin_file:
+                actions.append((os.POSIX_SPAWN_OPEN, 0, stdin_file, os.O_RDONLY, 0))
+            start = time.perf_counter()
+            pid = os.posix_spawnp(command[0], command, os.environ, file_actions=actions)
+            os.waitpid(pid, 0)
+            taken.append((time.perf_counter() - start) * 1000)
+    print(" ".join(f"{statistics.median(taken):.1f}" for taken in times))
 
 
 if __name__ == "__main__":

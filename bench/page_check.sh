@@ -21,10 +21,8 @@ printf 'name: release page\nurl: "%s"\n' "$url" >"$work/urls.yaml"
 urlwatch_check=(env HOME="$work" urlwatch --urls "$work/urls.yaml" --config "$work/urlwatch.yaml"
   --cache "$work/cache.db")
 "${urlwatch_check[@]}" >/dev/null 2>&1  # the first run writes its configuration and cache
-median_ms() { python3 "$root/bench/median_ms.py" "$runs" --cwd "$work" -- "$@"; }
-
 # In the scratch folder: the tool logs a failed read to log.log in its current folder.
-dump=$(median_ms "$bin/varnel-dump-page" "$url")
-watch=$(median_ms "${urlwatch_check[@]}")
+read -r dump watch < <(python3 "$root/bench/median_ms.py" "$runs" --cwd "$work" \
+  -- "$bin/varnel-dump-page" "$url" -- "${urlwatch_check[@]}")
 echo "150-row page, $runs runs (medians): varnel-dump-page $dump ms, urlwatch $watch ms;" \
   "ratio $(awk "BEGIN {printf \"%.3f\", $dump / $watch}") (goal <= 0.1)"

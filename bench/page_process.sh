@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The whole read of the benchmarks' 2 MiB page by the helper process (decode, parse, three
-# readers, the answer written) against gumbo's bare parse of the same page as a process.
+# readers, the answer written) against gumbo's bare parse of the same page as a process: one
+# that frees the tree, as a program that uses gumbo does, and one that leaves it to the end of
+# the process, as the helper does.
 #   bench/page_process.sh BUILD_DIR [RUNS]
 set -euo pipefail
 bin="$(cd "$1" && pwd)/bin"
@@ -10,10 +12,11 @@ trap 'rm -f "$page"' EXIT
 "$bin/varnel-bench-page-process" write "$page"
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-time_ms() {  # time_ms COMMAND...: median wall time of RUNS runs, stdin the page
-  python3 "$root/bench/median_ms.py" "$runs" --stdin "$page" -- "$@"
-}
-bare=$(time_ms "$bin/varnel-bench-page-process" parse "$page")
-helper=$(time_ms "$bin/varnel-fetch" --stdin http://127.0.0.1/table_renew/index.php)
+read -r bare kept helper < <(python3 "$root/bench/median_ms.py" "$runs" --stdin "$page" \
+  -- "$bin/varnel-bench-page-process" parse "$page" \
+  -- "$bin/varnel-bench-page-process" parse-and-exit "$page" \
+  -- "$bin/varnel-fetch" --stdin http://127.0.0.1/table_renew/index.php)
+ratio() { awk "BEGIN {printf \"%.2f\", $1 / $2}"; }
 echo "page $(stat -c %s "$page") bytes, $runs runs (medians)"
-echo "gumbo's bare parse: $bare ms; the helper's whole read: $helper ms; ratio $(awk "BEGIN {printf \"%.2f\", $helper / $bare}") (goal <= 1.3)"
+echo "the helper's whole read: $helper ms; gumbo's bare parse: $bare ms (ratio $(ratio "$helper" "$bare"))," \
+  "with the tree left to the exit: $kept ms (ratio $(ratio "$helper" "$kept")); goal <= 1.3"
