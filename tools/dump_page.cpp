@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,18 +40,47 @@ bool readable(const std::string& fileName) {
   return std::ifstream(fileName, std::ios::binary).good();
 }
 
-nlohmann::ordered_json rowsOf(const ReleaseTable& table) {
-  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+// The dump is written straight into one line: building a JSON tree of every cell first cost
+// more than the readers. The answer's texts are valid UTF-8 already (the answer is refused
+// otherwise), so escaping is all they need.
+void appendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  // JSON's short escapes, then \u00XX for the other control characters.
+  constexpr std::string_view kEscaped = "\"\\\b\f\n\r\t";
+  constexpr std::string_view kEscapeLetters = "\"\\bfnrt";
+  for (const char c : text) {
+    if (const std::size_t k = kEscaped.find(c); k != std::string_view::npos) {
+      out += '\\';
+      out += kEscapeLetters[k];
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out += "\\u00";
+      out += kHex[(c >> 4) & 0x0F];
+      out += kHex[c & 0x0F];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+void appendRows(std::string& out, const ReleaseTable& table) {
+  out += '[';
   for (std::size_t r = 0; r < table.rowCount(); ++r) {
     const ReleaseRow& row = table.rowAt(r);
-    nlohmann::ordered_json cells = nlohmann::ordered_json::array();
+    out += r == 0 ? "[" : ",[";
     for (std::size_t c = 0; c < row.columnCount(); ++c) {
+      if (c > 0) out += ',';
       const Cell& cell = row.cell(c);
-      cells.push_back(cell ? nlohmann::ordered_json(*cell) : nlohmann::ordered_json(nullptr));
+      if (cell) {
+        appendJsonString(out, *cell);
+      } else {
+        out += "null";
+      }
     }
-    rows.push_back(std::move(cells));
+    out += ']';
   }
-  return rows;
+  out += ']';
 }
 
 int run(int argc, char** argv) {
@@ -94,13 +122,15 @@ int run(int argc, char** argv) {
     parser->ReadTable81(tl81);
   }
 
-  nlohmann::ordered_json out;
-  out["loaded"] = loaded;
-  out["tables"]["TL77"] = rowsOf(tl77);
-  out["tables"]["TLReglament"] = rowsOf(tlReglament);
-  out["tables"]["TL81"] = rowsOf(tl81);
-  // Cells are UTF-8 already; a stray invalid byte must not cost the whole dump.
-  std::cout << out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+  std::string out =
+      loaded ? R"({"loaded":true,"tables":{"TL77":)" : R"({"loaded":false,"tables":{"TL77":)";
+  appendRows(out, tl77);
+  out += R"(,"TLReglament":)";
+  appendRows(out, tlReglament);
+  out += R"(,"TL81":)";
+  appendRows(out, tl81);
+  out += "}}\n";
+  std::cout << out;
   return loaded ? kExitLoaded : kExitNotLoaded;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "parser/release_table_url.h"
+#include "parser/table_columns.h"
 #include "support/http_server.h"
 #include "support/release_page.h"
 #include "support/temp_dir.h"
@@ -189,6 +190,24 @@ TEST(DumpPageTest, ReadsTheThreeTablesOfADownloadedPage) {
   // The tables come in the order of the main window's tabs.
   EXPECT_LT(run.out.find("\"TL77\""), run.out.find("\"TLReglament\""));
   EXPECT_LT(run.out.find("\"TLReglament\""), run.out.find("\"TL81\""));
+}
+
+TEST(DumpPageTest, CellTextsComeBackWhateverTheyHold) {
+  // Quotes, a backslash, a line break and control characters, through the JSON line.
+  test::TempDir dir;
+  const std::string page = dir.file("index.php.html");
+  test::PageItems items;
+  items.t77.push_back({"01.02.2024", "\"q\" \\ a<br>b&#1;c&#x1f;", "7.70.500", std::nullopt});
+  test::writeFile(page, test::releasePageBytes(items));
+
+  RunResult run = runTool({page});
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find(R"(b\u0001c\u001f)"), std::string::npos) << run.out;
+  const nlohmann::json dump = parseLine(run);
+  EXPECT_EQ(dump["tables"]["TL77"][0][kPlatformColumns.name],
+            "\"q\" \\ a\nb\x01"
+            "c\x1f");
 }
 
 TEST(DumpPageTest, AFailedDownloadExitsWithOneAndEmptyTables) {
