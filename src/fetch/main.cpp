@@ -129,7 +129,11 @@ int run(int argc, char** argv, std::optional<THTMLParser>& parser, PageAnswer& a
       answer.failure = "out of memory";
     }
   }
-  return writeAll(STDOUT_FILENO, {encodePageAnswer(answer)}) ? kExitAnswered : kExitNoAnswer;
+  const bool written = writeAll(STDOUT_FILENO, {encodePageAnswer(answer)});
+  // The end of the output is the end of the answer: the program reads it while the process
+  // is taken apart, which takes longer than the read itself on a small page.
+  ::close(STDOUT_FILENO);
+  return written ? kExitAnswered : kExitNoAnswer;
 }
 
 }  // namespace

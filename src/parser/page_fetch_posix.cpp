@@ -264,13 +264,14 @@ std::unique_ptr<FetchedPage> fetchPage(const FetchRequest& request, PipeWaiter& 
       throw Cancelled();
     }
   }
+  // The helper closes its output once the answer is out: the answer is read while the
+  // system takes the process apart.
+  std::string malformed;
+  std::optional<PageAnswer> decoded = decodePageAnswer(answer, malformed);
   if (!helper.awaitExit(waiter, deadline)) {
     return killedAt(overDeadline);
   }
   const int status = helper.reap();
-
-  std::string malformed;
-  std::optional<PageAnswer> decoded = decodePageAnswer(answer, malformed);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     return notLoaded(std::string(kFetchHelperName) + " " + describeStatus(status) + " after " +
                      std::to_string(msSince(start)) + " ms" +
