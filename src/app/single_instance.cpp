@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "infra/diagnostic_log.h"
+#include "infra/file_io.h"
 #include "infra/varnel_error.h"
 
 // A plain Unix socket rather than QLocalServer: the program needs no more of QtNetwork,
@@ -39,8 +40,6 @@ constexpr int kNotListeningAttempts = 10;
 constexpr int kRetryPauseMs = 100;
 // A request is one short line; anything longer is not one.
 constexpr qsizetype kMaxRequest = 64;
-
-std::string errnoText(int error) { return std::strerror(error); }
 
 // False when the path does not fit a socket address.
 bool socketAddress(const QString& path, sockaddr_un& address) {

@@ -64,10 +64,6 @@ PageAnswer answerOf(const THTMLParser& parser) {
   parser.ReadTable77(tl77);
   parser.ReadReglamentTable(reglament);
   parser.ReadTable81(tl81);
-  if (answer.noTables) {
-    // The program writes the readers' log line itself; a row list is not part of the answer.
-    for (auto& rows : answer.tables) rows.clear();
-  }
   return answer;
 }
 

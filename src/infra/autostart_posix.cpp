@@ -1,12 +1,11 @@
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string_view>
 #include <system_error>
 
 #include "infra/atomic_file.h"
 #include "infra/autostart.h"
+#include "infra/file_io.h"
 #include "infra/program_paths.h"
 #include "infra/varnel_error.h"
 
@@ -122,9 +121,12 @@ std::string execProgramOf(const std::string& entry) {
 // True when the entry starts the program at this path: the same path, or another name of
 // the same file.
 bool entryStartsProgram(const fs::path& file, const std::string& programFilePath) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  const std::string entry{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string entry;
+  try {
+    entry = readWholeFile(utf8FromPath(file));
+  } catch (const VarnelError&) {
+    return false;
+  }
   const std::string program = execProgramOf(entry);
   if (program.empty()) return false;
   if (program == programFilePath) return true;
@@ -136,10 +138,6 @@ fs::path entryFile() {
   return fs::path(userConfigDirectory()) / "autostart" /
          (std::string(kAutostartEntryName) + ".desktop");
 }
-
-}  // namespace
-
-namespace {
 
 std::string desktopEntryFor(const std::string& programFilePath) {
   return "[Desktop Entry]\n"

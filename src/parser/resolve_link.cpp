@@ -146,29 +146,25 @@ struct PlainPrefixes {
   std::string fromFolder;
 };
 
-std::string withoutLastChar(std::string text) {
-  text.pop_back();
-  return text;
-}
-
 const PlainPrefixes* plainPrefixes(const std::string& base) {
   if (!isWebScheme(base)) {
     return nullptr;
   }
-  thread_local std::string cachedBase;
-  thread_local std::optional<PlainPrefixes> cached;
-  thread_local bool known = false;
-  if (!known || cachedBase != base) {
-    cachedBase = base;
-    known = true;
-    cached.reset();
+  struct Cached {
+    std::string base;
+    std::optional<PlainPrefixes> prefixes;
+  };
+  thread_local std::optional<Cached> cached;
+  if (!cached || cached->base != base) {
+    cached = Cached{base, std::nullopt};
     const std::string root = resolveLinkWithLibcurl(base, "/x");
     const std::string folder = resolveLinkWithLibcurl(base, "x");
     if (root != "/x" && root.ends_with("/x") && folder != "x" && folder.ends_with("/x")) {
-      cached = PlainPrefixes{withoutLastChar(withoutLastChar(root)), withoutLastChar(folder)};
+      cached->prefixes =
+          PlainPrefixes{root.substr(0, root.size() - 2), folder.substr(0, folder.size() - 1)};
     }
   }
-  return cached ? &*cached : nullptr;
+  return cached->prefixes ? &*cached->prefixes : nullptr;
 }
 
 // libcurl leaves out a query or a fragment that is there but empty ("a?", "a#"); a browser

@@ -10,15 +10,8 @@ demo="$2"
 work="$3"
 here="$(cd "$(dirname "$0")" && pwd)"
 
-if ! command -v Xvfb >/dev/null; then
-  echo "Xvfb is not installed: skipped"
-  exit 77
-fi
-for tool in trayer xdotool xwininfo import python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps --test)" >&2; exit 1; }
-done
-
 source "$here/xsession.sh"
+require_session_tools trayer xdotool xwininfo import python3
 trap stop_program_and_session EXIT
 prepare_program_run "$exe" "$work"
 mkdir -p "$work/elsewhere"

@@ -11,17 +11,10 @@ demo="$2"
 work="$3"
 here="$(cd "$(dirname "$0")" && pwd)"
 
-if ! command -v Xvfb >/dev/null; then
-  echo "Xvfb is not installed: skipped"
-  exit 77
-fi
-for tool in trayer xdotool xwininfo dbus-daemon dbus-send python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps)" >&2; exit 1; }
-done
+source "$here/xsession.sh"
+require_session_tools trayer xdotool xwininfo dbus-daemon dbus-send python3
 /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null ||
   { echo "missing python3-dbus or python3-gi (scripts/install-deps)" >&2; exit 1; }
-
-source "$here/xsession.sh"
 trap stop_program_and_session EXIT
 prepare_program_run "$exe" "$work"
 # The session bus is one of this run's own (or none, for the XEmbed host).

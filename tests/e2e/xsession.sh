@@ -14,6 +14,18 @@ session_cleanup() {
   done
 }
 
+# require_session_tools TOOL...: skips the run (exit 77) without Xvfb, fails without a TOOL.
+require_session_tools() {
+  if ! command -v Xvfb >/dev/null; then
+    echo "Xvfb is not installed: skipped"
+    exit 77
+  fi
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps --test)" >&2; exit 1; }
+  done
+}
+
 # wait_for SECONDS COMMAND...: true once COMMAND succeeds, false after SECONDS.
 wait_for() {
   local deadline=$((SECONDS + $1))
