@@ -9,6 +9,12 @@ if(TARGET varnel-fetch)
   install(TARGETS varnel-fetch RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/varnel)
 endif()
 
+# The helper carries a copy of libcurl, whose licence asks for its notice to go with it.
+if(TARGET varnel-fetch AND NOT VARNEL_SYSTEM_CURL)
+  install(FILES ${VARNEL_CURL_DIR}/COPYING DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          RENAME copyright.curl)
+endif()
+
 set(VARNEL_DESKTOP_DIR ${PROJECT_SOURCE_DIR}/share/linux)
 install(FILES ${VARNEL_DESKTOP_DIR}/${VARNEL_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

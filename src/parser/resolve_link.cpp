@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "infra/text.h"
 #include "parser/http_client.h"
@@ -184,6 +186,27 @@ std::string withEmptyQueryAndFragment(std::string url, std::string_view href) {
   return url;
 }
 
+// A browser leaves out the port only where it is the default one of a scheme it knows
+// (http, https, ws, wss, ftp); libcurl's own notion depends on the protocols it was built
+// with, and it drops the ports of every other scheme it knows (ldap's 389, say).
+bool hasDefaultPort(CURLU* url) {
+  char* scheme = nullptr;
+  char* port = nullptr;
+  if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
+    return false;
+  }
+  CurlText ownedScheme(scheme);
+  if (curl_url_get(url, CURLUPART_PORT, &port, 0) != CURLUE_OK) {
+    return false;
+  }
+  CurlText ownedPort(port);
+  static constexpr std::pair<std::string_view, std::string_view> kDefaultPorts[] = {
+      {"http", "80"}, {"https", "443"}, {"ws", "80"}, {"wss", "443"}, {"ftp", "21"}};
+  return std::any_of(std::begin(kDefaultPorts), std::end(kDefaultPorts), [&](const auto& known) {
+    return known.first == scheme && known.second == port;
+  });
+}
+
 std::string withoutFragment(std::string_view url) {
   return std::string(url.substr(0, url.find('#')));
 }
@@ -232,8 +255,11 @@ std::string resolveLinkWithLibcurl(const std::string& base, const std::string& h
       curl_url_set(url.get(), CURLUPART_HOST, lower.c_str(), 0);
     }
   }
+  if (hasDefaultPort(url.get())) {
+    curl_url_set(url.get(), CURLUPART_PORT, nullptr, 0);
+  }
   char* text = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_URL, &text, CURLU_NO_DEFAULT_PORT) != CURLUE_OK) {
+  if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) {
     return href;
   }
   CurlText result(text);

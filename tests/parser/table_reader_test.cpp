@@ -186,6 +186,12 @@ TEST(ResolveLink, AsTheBrowserResolvesAnHref) {
       {"\\77\\buh.htm", "http://www.varnel.ru/77/buh.htm"},
       {"\n/x\ty.htm\n", "http://www.varnel.ru/xy.htm"},
       {"https://secure.example.ru:8443/r?x=\"y\"", "https://secure.example.ru:8443/r?x=%22y%22"},
+      // Only the default ports of the schemes a browser knows are left out.
+      {"ftp://Files.Example.ru:21/a/../b", "ftp://files.example.ru/b"},
+      {"ws://h.example.ru:80/x", "ws://h.example.ru/x"},
+      {"ftp://h.example.ru:2121/", "ftp://h.example.ru:2121/"},
+      {"ldap://h.example.ru:389/", "ldap://h.example.ru:389/"},
+      {"sftp://h.example.ru:22/", "sftp://h.example.ru:22/"},
       // Not resolvable by us: kept as written, which is also what a browser shows here.
       {"mailto:support@example.ru", "mailto:support@example.ru"},
       {"javascript:void(0)", "javascript:void(0)"},
