@@ -23,11 +23,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 start_x "$work"
 start_tray "$work"
 python3 "$root/bench/grown_page.py" "$work/page.html"
-python3 "$root/share/demo/serve.py" "$work/page.html" --port-file "$work/port" \
-  >/dev/null 2>"$work/server.log" &
-session_pids+=($!)
-wait_for 20 test -s "$work/port"
-url="http://127.0.0.1:$(cat "$work/port")/table_renew/index.php"
+serve_page "$work/page.html" "$work/server.log"
+url="$page_url"
 export VARNEL_RELEASE_URL="$url"
 cp "$build/bin/varnel" "$build/bin/varnel-fetch" "$work/app/"
 # Pages of a file just written count as private dirty memory of whoever maps them until they

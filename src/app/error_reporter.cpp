@@ -48,9 +48,11 @@ void ErrorReporter::report(const std::exception& error) {
   box->show();
 }
 
+void complain(const std::string& what) { std::fprintf(stderr, "varnel: %s\n", what.c_str()); }
+
 void reportStartFailure(const std::exception& error) {
   WriteLog(0, kStartFailureLogPrefix + std::string(error.what()));
-  std::fprintf(stderr, "varnel: %s\n", error.what());
+  complain(error.what());
   QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kBoxTitle),
                   QString::fromUtf8(kStartFailureText), QMessageBox::Ok);
   box.setInformativeText(QString::fromUtf8(error.what()));

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <exception>
+#include <string>
 
 class QWidget;
 
@@ -36,6 +37,9 @@ class ErrorReporter : public QObject {
   QPointer<QMessageBox> box_;
   bool waitForUser_ = false;
 };
+
+// A line on stderr, for what nobody would see in a window.
+void complain(const std::string& what);
 
 // An error that keeps the program from starting: a line in the log, a line on stderr, and a
 // message box that waits for the user.

@@ -1,6 +1,7 @@
 // The program's entry: everything is in runProgram.
 #include <exception>
 
+#include "app/error_reporter.h"
 #include "app/program.h"
 
 int main(int argc, char** argv) {

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <QString>
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -63,8 +62,6 @@ void ProgramWindow::shutDown() {
   fmMain = nullptr;
   settings_.Save();
 }
-
-void complain(const std::string& what) { std::fprintf(stderr, "varnel: %s\n", what.c_str()); }
 
 namespace {
 

@@ -3,7 +3,6 @@
 // it whole; the window tests run the main window's part the same way.
 
 #include <memory>
-#include <string>
 
 #include "app/tfm_main.h"
 #include "infra/settings.h"
@@ -49,8 +48,5 @@ class ProgramWindow {
 // Everything from the command line to module shutdown; returns the exit status. Throws when
 // the program can't even start (the folders can't be chosen or entered).
 int runProgram(int argc, char** argv);
-
-// A line on stderr, for what nobody would see in a window.
-void complain(const std::string& what);
 
 }  // namespace varnel

@@ -21,9 +21,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "app/caption_bar.h"
 #include "app/options_page.h"

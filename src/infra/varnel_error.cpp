@@ -47,7 +47,8 @@ std::string boundedErrorText(std::string_view text, std::size_t maxBytes) {
 VarnelError::VarnelError(std::string subject, std::string reason)
     : std::runtime_error(subject + ": " + boundedReason(subject, reason)),
       subject_(std::move(subject)),
-      reason_(boundedReason(subject_, reason)) {}
+      // The bounded reason is what follows "<subject>: " in what().
+      reason_(what() + subject_.size() + 2) {}
 
 VarnelError::VarnelError(std::string subject, std::string reason, const std::string& message)
     : std::runtime_error(boundedErrorText(

@@ -458,6 +458,19 @@ struct Frame {
   const GumboNode* lastCell;
 };
 
+// The frame of an element the walk enters: a table finds its last rendered row, a row its last
+// rendered cell; anything else keeps those of the table and row around it.
+Frame frameOf(const GumboNode* node, const Layout& layout, const GumboNode* lastRow,
+              const GumboNode* lastCell, bool quirks) {
+  Frame frame{node, layout.box, layout.children, lastRow, lastCell};
+  if (isHtml(node, GUMBO_TAG_TABLE)) {
+    frame.lastRow = lastRenderedRow(node, layout.children, quirks);
+  } else if (layout.box == Box::Row) {
+    frame.lastCell = lastRenderedCell(node, layout.children, quirks);
+  }
+  return frame;
+}
+
 // A block has its required line breaks before and after it alike.
 void blockBreaks(TextCollector& out, Box box) {
   out.endLine();
@@ -529,14 +542,8 @@ void leaveBox(TextCollector& out, const Frame& frame, const Frame& parent) {
 void collectRenderedText(const GumboNode* root, Layout rootLayout, bool quirks,
                          std::string& result) {
   TextCollector out(result);
-  Frame top{root, rootLayout.box, rootLayout.children, nullptr, nullptr};
-  if (rootLayout.box == Box::Block && isHtml(root, GUMBO_TAG_TABLE)) {
-    top.lastRow = lastRenderedRow(root, rootLayout.children, quirks);
-  } else if (rootLayout.box == Box::Row) {
-    top.lastCell = lastRenderedCell(root, rootLayout.children, quirks);
-  }
   walk(
-      root, top,
+      root, frameOf(root, rootLayout, nullptr, nullptr, quirks),
       [&](const GumboNode* child, const Frame& frame) -> std::optional<Frame> {
         if (isText(child)) {
           if (textRendered(frame.children.scope)) {
@@ -551,22 +558,13 @@ void collectRenderedText(const GumboNode* root, Layout rootLayout, bool quirks,
         if (layout.box == Box::None) {
           return std::nullopt;
         }
-        Frame next{child, layout.box, layout.children, frame.lastRow, frame.lastCell};
-        if (isHtml(child, GUMBO_TAG_TABLE)) {
-          next.lastRow = lastRenderedRow(child, layout.children, quirks);
-        } else if (layout.box == Box::Row) {
-          next.lastCell = lastRenderedCell(child, layout.children, quirks);
-        }
         enterBox(out, layout.box);
-        if (layout.box == Box::Break) {
-          out.endLine();
+        // Nothing inside a break or a replaced element is rendered; neither has anything to
+        // do on leaving.
+        if (layout.box == Box::Break || layout.box == Box::Atomic) {
           return std::nullopt;
         }
-        // Nothing inside a replaced element is rendered; it has nothing to do on leaving.
-        if (layout.box == Box::Atomic) {
-          return std::nullopt;
-        }
-        return next;
+        return frameOf(child, layout, frame.lastRow, frame.lastCell, quirks);
       },
       [&out](const Frame& done, const Frame& parent) { leaveBox(out, done, parent); });
 }

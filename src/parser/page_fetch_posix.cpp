@@ -67,10 +67,7 @@ class HelperProcess {
   HelperProcess(const HelperProcess&) = delete;
   HelperProcess& operator=(const HelperProcess&) = delete;
   ~HelperProcess() {
-    if (pid_ > 0) {
-      kill();
-      reap();
-    }
+    if (pid_ > 0) reap();
   }
 
   // 0, or the errno of what failed.

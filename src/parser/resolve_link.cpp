@@ -26,6 +26,12 @@ struct CurlTextDeleter {
 };
 using CurlText = std::unique_ptr<char, CurlTextDeleter>;
 
+// One part of the address as libcurl gives it; empty when the address has none.
+CurlText urlPart(CURLU* url, CURLUPart part) {
+  char* text = nullptr;
+  return CurlText(curl_url_get(url, part, &text, 0) == CURLUE_OK ? text : nullptr);
+}
+
 bool isUrlSpace(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 // What a browser's URL parser does to an href before anything else: leading and trailing
@@ -190,20 +196,15 @@ std::string withEmptyQueryAndFragment(std::string url, std::string_view href) {
 // (http, https, ws, wss, ftp); libcurl's own notion depends on the protocols it was built
 // with, and it drops the ports of every other scheme it knows (ldap's 389, say).
 bool hasDefaultPort(CURLU* url) {
-  char* scheme = nullptr;
-  char* port = nullptr;
-  if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
+  const CurlText scheme = urlPart(url, CURLUPART_SCHEME);
+  const CurlText port = urlPart(url, CURLUPART_PORT);
+  if (!scheme || !port) {
     return false;
   }
-  CurlText ownedScheme(scheme);
-  if (curl_url_get(url, CURLUPART_PORT, &port, 0) != CURLUE_OK) {
-    return false;
-  }
-  CurlText ownedPort(port);
   static constexpr std::pair<std::string_view, std::string_view> kDefaultPorts[] = {
       {"http", "80"}, {"https", "443"}, {"ws", "80"}, {"wss", "443"}, {"ftp", "21"}};
   return std::any_of(std::begin(kDefaultPorts), std::end(kDefaultPorts), [&](const auto& known) {
-    return known.first == scheme && known.second == port;
+    return known.first == scheme.get() && known.second == port.get();
   });
 }
 
@@ -247,22 +248,19 @@ std::string resolveLinkWithLibcurl(const std::string& base, const std::string& h
     return href;
   }
   // Host names are case-insensitive; a browser shows them in lower case.
-  char* host = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-    CurlText owned(host);
-    const std::string lower = asciiLowered(host);
-    if (lower != host) {
+  if (const CurlText host = urlPart(url.get(), CURLUPART_HOST)) {
+    const std::string lower = asciiLowered(host.get());
+    if (lower != host.get()) {
       curl_url_set(url.get(), CURLUPART_HOST, lower.c_str(), 0);
     }
   }
   if (hasDefaultPort(url.get())) {
     curl_url_set(url.get(), CURLUPART_PORT, nullptr, 0);
   }
-  char* text = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) {
+  const CurlText result = urlPart(url.get(), CURLUPART_URL);
+  if (!result) {
     return href;
   }
-  CurlText result(text);
   return withEmptyQueryAndFragment(result.get(), encoded);
 }
 

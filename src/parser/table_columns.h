@@ -1,7 +1,7 @@
 #pragma once
 // The columns of the two kinds of release table, as the readers fill them, the refresh
 // compares them, the window shows them and the state files store them; and the texts of the
-// watch flag. The scripts read this file as well (scripts/table_columns.py), so each value
+// watch flag. The end-to-end scripts read this file as well (tests/e2e/table_columns.py), so each value
 // stays a plain number or text next to its name.
 
 #include <cstddef>

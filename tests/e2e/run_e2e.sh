@@ -26,10 +26,8 @@ start_x "$work"
 start_tray "$work"
 
 cp "$demo/earlier.html" "$work/page.html"
-python3 "$demo/serve.py" "$work/page.html" --port-file "$work/port" 2>"$work/server.log" >/dev/null &
-session_pids+=($!)
-wait_for 20 test -s "$work/port" || fail "the page server did not start"
-export VARNEL_RELEASE_URL="http://127.0.0.1:$(cat "$work/port")/table_renew/index.php"
+serve_page "$work/page.html" "$work/server.log" || fail "the page server did not start"
+export VARNEL_RELEASE_URL="$page_url"
 
 runs=0
 # Started from another folder: the program's files must still go beside it.
@@ -119,11 +117,9 @@ check "the setting survives" grep -q '^StartMinimized=1' "$app/varnel.ini"
 sed -i 's/^StartMinimized=1/StartMinimized=0/' "$app/varnel.ini"
 states_before="$(cat "$app"/*.tls | md5sum)"
 state_files_kept() { [ "$(cat "$app"/*.tls | md5sum)" = "$states_before" ]; }
-python3 "$demo/serve.py" "$work/page.html" --delay 60 --port-file "$work/slow-port" \
-  >/dev/null 2>"$work/slow-server.log" &
-session_pids+=($!)
-wait_for 20 test -s "$work/slow-port" || fail "the slow page server did not start"
-VARNEL_RELEASE_URL="http://127.0.0.1:$(cat "$work/slow-port")/table_renew/index.php" start_varnel
+serve_page "$work/page.html" "$work/slow-server.log" --delay 60 ||
+  fail "the slow page server did not start"
+VARNEL_RELEASE_URL="$page_url" start_varnel
 request_held() { grep -q 'holding' "$work/slow-server.log"; }
 check "the first refresh is waiting for the page" wait_for 20 request_held
 helper_running() { pgrep -f -P "$varnel_pid" varnel-fetch >/dev/null; }

@@ -21,26 +21,14 @@ prepare_program_run "$exe" "$work"
 unset DBUS_SESSION_BUS_ADDRESS
 
 fail() {
-  echo "FAILED: $*" >&2
-  for log in "$work"/*.log; do
-    echo "--- $log" >&2
-    cat "$log" >&2
-  done
+  report_failure "$*" "$work/failure.png" "$work"/*.log
   exit 1
-}
-check() {
-  local what="$1"
-  shift
-  "$@" || fail "$what"
-  echo "ok: $what"
 }
 
 start_x "$work"
 cp "$demo/earlier.html" "$work/page.html"
-python3 "$demo/serve.py" "$work/page.html" --port-file "$work/port" 2>"$work/server.log" >/dev/null &
-session_pids+=($!)
-wait_for 20 test -s "$work/port" || fail "the page server did not start"
-export VARNEL_RELEASE_URL="http://127.0.0.1:$(cat "$work/port")/table_renew/index.php"
+serve_page "$work/page.html" "$work/server.log" || fail "the page server did not start"
+export VARNEL_RELEASE_URL="$page_url"
 
 # Each start goes into the tray at once; a click has to bring the window back.
 page_read() { grep -q 'GET /table_renew/index.php' "$work/server.log"; }

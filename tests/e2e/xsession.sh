@@ -3,6 +3,7 @@
 # started here is stopped on exit.
 
 declare -a session_pids=()
+session_demo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../share/demo" && pwd)"
 
 session_cleanup() {
   local pid
@@ -36,6 +37,20 @@ wait_for() {
     fi
     sleep 0.1
   done
+}
+
+# serve_page PAGE LOG [OPTION...]: the demo's page server (OPTIONs are its own) for the file
+# PAGE on a free port of 127.0.0.1, its requests logged to LOG (NAME.log, the port in
+# NAME.port), stopped on exit; sets page_url to the release page's address on it.
+serve_page() {
+  local page="$1" log="$2"
+  local portFile="${log%.log}.port"
+  shift 2
+  rm -f "$portFile"
+  python3 "$session_demo/serve.py" "$page" "$@" --port-file "$portFile" >/dev/null 2>"$log" &
+  session_pids+=($!)
+  wait_for 20 test -s "$portFile" || { echo "the page server did not start" >&2; return 1; }
+  page_url="http://127.0.0.1:$(cat "$portFile")/table_renew/index.php"
 }
 
 # start_x WORKDIR: Xvfb on a free display, exported as DISPLAY.

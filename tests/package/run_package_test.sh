@@ -94,9 +94,7 @@ start_x "$work"
 start_tray "$work"
 page="$work/page.html"
 cp "$demo/earlier.html" "$page"
-python3 "$demo/serve.py" "$page" --port-file "$work/port" >/dev/null 2>"$work/server.log" &
-session_pids+=($!)
-wait_for 20 test -s "$work/port" || fail "the page server did not start"
+serve_page "$page" "$work/server.log" || fail "the page server did not start"
 
 # As the menu starts it: the launcher's Exec line looked up on PATH, from the home folder,
 # in an environment that holds only what a desktop session would pass.
@@ -107,7 +105,7 @@ start_installed() {
   runs=$((runs + 1))
   "${as_user[@]}" env -i -C "$home" HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 \
     DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$runtime" \
-    VARNEL_RELEASE_URL="http://127.0.0.1:$(cat "$work/port")/table_renew/index.php" \
+    VARNEL_RELEASE_URL="$page_url" \
     "$exec_line" >"$work/run$runs.log" 2>&1 &
   varnel_pid=$!
 }
