@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a release page of realistic size: gumbo's bare parse against the whole read
 // (decode, parse, three readers). The whole read should stay close to the bare parse.
 #include <benchmark/benchmark.h>
@@ -6,8 +7,8 @@
 #include <cstddef>
 #include <string>
 
-#include "parser/cp1251.h"
-#include "parser/html_parser.h"
+#include "page/cp1251.h"
+#include "page/html_parser.h"
 #include "release_page_bytes.h"
 #include "releases/release_table.h"
 

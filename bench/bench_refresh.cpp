@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Change detection of a refresh on large tables: the time per row must not grow with size.
 #include <benchmark/benchmark.h>
 

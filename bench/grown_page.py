@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The demo's release page grown to 150 rows a table, in Windows-1251, the page that the
 footprint measurement and the page-check benchmark both read.
 

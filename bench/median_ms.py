@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Median wall time, in milliseconds, of RUNS runs of each of one or more commands.
 
     median_ms.py RUNS [--stdin FILE] [--cwd DIR] -- COMMAND... [-- COMMAND...]...

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One check of a 150-row release page served on 127.0.0.1: varnel-dump-page (which runs the
 # helper) against urlwatch, a generic page-change checker, on the same address.
 #   bench/page_check.sh BUILD_DIR [RUNS]

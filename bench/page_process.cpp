@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two processes of the page-read comparison in bench/page_process.sh:
 //   varnel-bench-page-process write FILE   writes the benchmarks' 2 MiB Windows-1251 page
 //   varnel-bench-page-process parse FILE   gumbo's bare parse of that page, and nothing more
@@ -12,7 +13,7 @@
 #include <string_view>
 
 #include "infra/file_io.h"
-#include "parser/cp1251.h"
+#include "page/cp1251.h"
 #include "release_page_bytes.h"
 
 int main(int argc, char** argv) {

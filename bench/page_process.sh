@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole read of the benchmarks' 2 MiB page by the helper process (decode, parse, three
 # readers, the answer written) against gumbo's bare parse of the same page as a process: one
 # that frees the tree, as a program that uses gumbo does, and one that leaves it to the end of

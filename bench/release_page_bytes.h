@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The generated release page of the benchmarks: 2 MiB of Windows-1251 with 9,000 product rows.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The core that builds without Qt, libcurl and gumbo (infra and the release tables' state
 # files), with its tests. Used for the Windows build: see cmake/mingw-w64-x86_64.cmake.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (g++-mingw-w64-x86-64-posix), whose
 # posix thread model gives std::mutex and std::thread. The tests run under wine64.
 #   cmake -S . -B build-windows -G Ninja -DVARNEL_CORE_ONLY=ON \

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts where, and the .deb that CPack makes of it (scripts/package).
 # Only the program, its helpers and its desktop files are installed: no tools, tests or
 # benchmarks.
@@ -7,12 +8,6 @@ install(TARGETS varnel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Helpers are the program's own business, not commands on the user's PATH.
 if(TARGET varnel-fetch)
   install(TARGETS varnel-fetch RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/varnel)
-endif()
-
-# The helper carries a copy of libcurl, whose licence asks for its notice to go with it.
-if(TARGET varnel-fetch AND NOT VARNEL_SYSTEM_CURL)
-  install(FILES ${VARNEL_CURL_DIR}/COPYING DESTINATION ${CMAKE_INSTALL_DOCDIR}
-          RENAME copyright.curl)
 endif()
 
 set(VARNEL_DESKTOP_DIR ${PROJECT_SOURCE_DIR}/share/linux)

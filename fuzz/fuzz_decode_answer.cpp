@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the decoder of the helper's answer, as a helper gone wrong would
 // send them, and reads a decoded answer into release tables as the program does.
 #include <cstddef>

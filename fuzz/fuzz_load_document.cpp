@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to a parser as the downloaded page and runs the three readers.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "parser/html_parser.h"
+#include "page/html_parser.h"
 #include "releases/release_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

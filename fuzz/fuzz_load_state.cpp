@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to LoadState as a state file, for both layouts. Whatever loads
 // must save and load again to the same rows.
 #include <cstddef>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The tests of the core that builds without Qt, libcurl and gumbo: on Windows (cross-built
 # with MinGW-w64) they run under wine, in a wine prefix of the build folder's own.
 

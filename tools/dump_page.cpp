@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads a release page, from a file or from the web, the way a refresh reads it (through the
 // helper varnel-fetch beside this tool), and prints the three tables as one line of JSON.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for the program's footprint: a plain Qt Widgets program with the program's
 // widget set and nothing else: a tab widget, three table views of 150 rows, a tray icon and
 // the default skin's style sheet.

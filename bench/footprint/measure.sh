@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures varnel against a plain Qt Widgets program with the same widget set (a tab widget,
 # three table views of 150 rows, a tray icon, the default skin's style sheet) under Xvfb:
 # resident and private dirty memory once the window is up (for varnel: after its first

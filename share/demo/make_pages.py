@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the two sample release pages of the demo (Windows-1251, like the real page).
 
 earlier.html is the page as it was; later.html is the same page a few days on, with new

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A tiny release-page server on 127.0.0.1 for the demo, the end-to-end test and the
 footprint measurement.
 

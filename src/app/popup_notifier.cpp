@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/popup_notifier.h"
 
 #include "app/tfm_popup.h"

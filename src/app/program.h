@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A run of the program: module start-up, the main window's life, module shutdown. main runs
 // it whole; the window tests run the main window's part the same way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // varnel-fetch: one read of the release page, in a process of its own.
 //   varnel-fetch URL            downloads the page at URL
 //   varnel-fetch --stdin URL    reads the page from stdin; URL only resolves its links
@@ -15,8 +16,8 @@
 #include "fetch/sandbox.h"
 #include "infra/diagnostic_log.h"
 #include "infra/file_io_posix.h"
-#include "parser/html_document.h"
-#include "parser/html_parser.h"
+#include "page/html_document.h"
+#include "page/html_parser.h"
 #include "parser/page_answer.h"
 #include "parser/page_fetch.h"
 

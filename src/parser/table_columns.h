@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The columns of the two kinds of release table, as the readers fill them, the refresh
 // compares them, the window shows them and the state files store them; and the texts of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program's command line: what it prints, how it ends, and that it touches no file.
 #include "app/command_line.h"
 

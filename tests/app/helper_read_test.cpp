@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's reads through the real helper, with the main window's event loop running.
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The widget tests share one QApplication, which must exist before any widget.
 #include <gtest/gtest.h>
 

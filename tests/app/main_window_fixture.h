@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 #include "app/url_opener.h"
 #include "infra/settings.h"
 #include "infra/varnel_error.h"
-#include "parser/html_parser.h"
+#include "page/html_parser.h"
 #include "releases/popup_placement.h"
 #include "support/temp_dir.h"
 

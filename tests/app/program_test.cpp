@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces of the program around the main window: single instance, signals, the
 // background download and the handler of unexpected errors.
 #include <gtest/gtest.h>

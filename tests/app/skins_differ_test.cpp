@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,7 +16,7 @@
 #include "app/tfm_main.h"
 #include "app/tfm_popup.h"
 #include "infra/settings.h"
-#include "parser/html_parser.h"
+#include "page/html_parser.h"
 #include "releases/popup_placement.h"
 #include "support/temp_dir.h"
 

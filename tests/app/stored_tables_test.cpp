@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user has in the tables survives whatever comes next: a refresh, a restart, a
 // crash, and state files that can't be read.
 #include <gtest/gtest.h>

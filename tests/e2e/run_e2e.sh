@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program, copied with its helper into a fresh folder, run under Xvfb with a tray host and a
 # release page on 127.0.0.1: first start, orderly end by SIGTERM, a second start that only
 # wakes the first, an announced change, and a start into the tray.

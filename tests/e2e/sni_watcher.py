@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A minimal StatusNotifierWatcher with a host, as Plasma or GNOME's AppIndicator extension
 offer one: tray icons register with it as StatusNotifierItems. Each registered item's bus
 name is appended as a line to ITEMS_FILE.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads and edits the program's table state files for the end-to-end run and the demo.
 
   state_tool.py tick FILE NAME...        ticks every row whose product is NAME

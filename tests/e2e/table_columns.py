@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The columns of the release tables and the texts of the watch flag, for the scripts.
 
 They are read from the C++ header that owns them, src/parser/table_columns.h, so that the

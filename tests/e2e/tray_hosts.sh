@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The tray icon on both kinds of host, with the real program and its helper under Xvfb: an
 # XEmbed tray (trayer), where a double-click shows the window and a single click does nothing,
 # and a StatusNotifierItem host (a watcher on a private D-Bus), whose click is an Activate call

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the end-to-end run, the package test and the footprint measurement: a private X
 # server with a tray host, and helpers to wait for things and to check them. Everything
 # started here is stopped on exit.

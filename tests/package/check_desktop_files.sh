@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The launcher, the AppStream metadata and the manual page as their own validators read
 # them; a hint or a warning fails as much as an error, since software centres and lintian
 # act on those too.

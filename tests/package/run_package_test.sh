@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The .deb as a user meets it: installed with apt, the installed program started by a normal
 # (non-root) user the way the desktop's menu starts it, under Xvfb with a tray host against a
 # release page on 127.0.0.1, and the package removed again.

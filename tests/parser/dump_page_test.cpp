@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built varnel-dump-page, which lands beside this test executable.
 
 #include <fcntl.h>

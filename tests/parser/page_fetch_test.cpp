@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads through the helper process, as the program makes them: the real varnel-fetch, and
 // small scripts that stand in for a helper gone wrong.
 #include "parser/page_fetch.h"
@@ -19,7 +20,7 @@
 #include <vector>
 
 #include "fetch/sandbox.h"
-#include "parser/html_parser.h"
+#include "page/html_parser.h"
 #include "parser/release_table_url.h"
 #include "releases/release_table.h"
 #include "support/fetch_helper.h"

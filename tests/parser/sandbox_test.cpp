@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The helper's seccomp filter, installed in a forked child of the test.
 #include "fetch/sandbox.h"
 

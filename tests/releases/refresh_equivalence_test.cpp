@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The indexed comparisons against the plain definition: every fresh row against every saved
 // row, in order, each cell read anew from the tables at every test.
 #include <gtest/gtest.h>

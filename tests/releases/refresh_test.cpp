@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole refreshes: pages served by a real HTTP server, state files in a fresh directory.
 #include "releases/refresh.h"
 
@@ -15,7 +16,7 @@
 #include <vector>
 
 #include "infra/varnel_error.h"
-#include "parser/html_parser.h"
+#include "page/html_parser.h"
 #include "releases/release_table.h"
 #include "support/fail_fs.h"
 #include "support/http_server.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the two pictures of the help window from the program's own widgets: the release
 // tables page with ticked boxes pointed out, and an update pop-up with its link called out.
 //

@@ -1,4 +1,5 @@
-#include "parser/inner_text.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "page/inner_text.h"
 
 #include <gumbo.h>
 
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "infra/text.h"
-#include "parser/gumbo_tree.h"
+#include "page/gumbo_tree.h"
 
 namespace varnel {
 

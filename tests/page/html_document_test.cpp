@@ -1,4 +1,5 @@
-#include "parser/html_document.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "page/html_document.h"
 
 #include <gtest/gtest.h>
 

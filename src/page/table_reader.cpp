@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <array>
 #include <cstddef>
 #include <span>
@@ -5,8 +6,8 @@
 #include <string_view>
 
 #include "infra/diagnostic_log.h"
-#include "parser/html_document.h"
-#include "parser/html_parser.h"
+#include "page/html_document.h"
+#include "page/html_parser.h"
 #include "parser/table_columns.h"
 
 namespace varnel {

@@ -1,4 +1,5 @@
-#include "parser/html_document.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "page/html_document.h"
 
 #include <gumbo.h>
 
@@ -6,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "parser/gumbo_tree.h"
-#include "parser/inner_text.h"
+#include "page/gumbo_tree.h"
+#include "page/inner_text.h"
 
 namespace varnel {
 

@@ -1,4 +1,5 @@
-#include "parser/http_client.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "page/http_client.h"
 
 #include <curl/curl.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -10,7 +11,7 @@
 #include <utility>
 
 #include "infra/text.h"
-#include "parser/http_client.h"
+#include "page/http_client.h"
 
 namespace varnel {
 

@@ -1,4 +1,5 @@
-#include "parser/cp1251.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "page/cp1251.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the document handles and the rendered-text engine share of gumbo's tree: node tests
 // and the one walk over it. Private to the parser.

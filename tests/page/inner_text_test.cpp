@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <string>
 
-#include "parser/html_document.h"
+#include "page/html_document.h"
 
 namespace varnel {
 namespace {

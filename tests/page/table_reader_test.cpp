@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "parser/html_parser.h"
-#include "parser/http_client.h"
+#include "page/html_parser.h"
+#include "page/http_client.h"
 #include "parser/release_table_url.h"
 #include "releases/release_table.h"
 #include "support/release_page.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -6,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "parser/html_document.h"
-#include "parser/html_parser.h"
+#include "page/html_document.h"
+#include "page/html_parser.h"
 #include "parser/release_table_url.h"
 #include "support/http_server.h"
 

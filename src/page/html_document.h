@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <memory>
@@ -6,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "parser/inner_text.h"
+#include "page/inner_text.h"
 
 struct GumboInternalNode;
 

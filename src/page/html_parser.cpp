@@ -1,10 +1,11 @@
-#include "parser/html_parser.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "page/html_parser.h"
 
 #include <new>
 #include <utility>
 
-#include "parser/cp1251.h"
-#include "parser/html_document.h"
+#include "page/cp1251.h"
+#include "page/html_document.h"
 #include "parser/release_table_url.h"
 
 namespace varnel {

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "parser/http_client.h"
+#include "page/http_client.h"
 #include "parser/release_page.h"
 
 namespace varnel {
