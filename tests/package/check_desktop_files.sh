@@ -4,7 +4,9 @@
 # them; a hint or a warning fails as much as an error, since software centres and lintian
 # act on those too.
 #   check_desktop_files.sh desktop FILE
-#   check_desktop_files.sh metainfo FILE VERSION   (VERSION: the newest release it must name)
+#   check_desktop_files.sh metainfo FILE VERSION CHANGELOG
+#     (VERSION: the project's, the newest release; CHANGELOG: the package's, whose entries
+#     are the releases)
 #   check_desktop_files.sh manpage FILE
 set -euo pipefail
 
@@ -32,11 +34,28 @@ case "$kind" in
     ;;
   metainfo)
     need appstreamcli
-    # Infos (the home page is plain http) are no fault; warnings and errors are.
-    appstreamcli validate --no-net --no-color "$file"
-    newest="$(grep -o '<release version="[^"]*"' "$file" | head -n1 | cut -d'"' -f2)"
-    if [ "$newest" != "$3" ]; then
-      echo "the newest release in $file is '$newest', the project's version is $3" >&2
+    need dpkg-parsechangelog
+    # Infos (the home page is plain http) and pedantic notes (the capitals of the id, which
+    # names the launcher, the icon and the metadata alike) are no fault; warnings and errors are.
+    out="$(appstreamcli validate --pedantic --no-net --no-color "$file" 2>&1)" || {
+      echo "$out" >&2
+      exit 1
+    }
+    if grep -E '^[EW]:' <<<"$out" >&2; then exit 1; fi
+    # The releases are the package's changelog entries, newest first, and the newest is the
+    # project's version.
+    releases="$(grep -o '<release version="[^"]*" date="[^"]*"' "$file" |
+      sed 's/.*version="\([^"]*\)" date="\([^"]*\)"/\1 \2/')"
+    entries="$(dpkg-parsechangelog -l "$4" --all --format rfc822 |
+      awk '/^Version:/ { version = $2 } /^Timestamp:/ { print version, $2 }' |
+      while read -r version stamp; do echo "$version $(date -u -d "@$stamp" +%F)"; done)"
+    if [ "$releases" != "$entries" ]; then
+      printf 'the releases in %s:\n%s\nthe entries of %s:\n%s\n' "$file" "$releases" "$4" "$entries" >&2
+      exit 1
+    fi
+    newest="${entries%%$'\n'*}"
+    if [ "${newest%% *}" != "$3" ]; then
+      echo "the newest entry of $4 is '${newest%% *}', the project's version is $3" >&2
       exit 1
     fi
     ;;

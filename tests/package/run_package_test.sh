@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The .deb as a user meets it: installed with apt, the installed program started by a normal
 # (non-root) user the way the desktop's menu starts it, under Xvfb with a tray host against a
-# release page on 127.0.0.1, and the package removed again.
+# release page on 127.0.0.1, and the package purged again.
 #   run_package_test.sh DEB BUILD_DIR DEMO_DIR
 # Needs root, or sudo without a password; skips with a message otherwise. Leaves the system
 # as it found it (but for the test user, created once).
@@ -31,6 +31,7 @@ exec 9>/tmp/varnel-package-test.lock
 flock 9
 
 source "$here/../e2e/xsession.sh"
+source "$here/../../scripts/dpkg_lock.sh"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 work="$(mktemp -d /tmp/varnel-package.XXXXXX)"
@@ -50,11 +51,15 @@ else
   as_user=()
 fi
 
+apt_get() {
+  tell_dpkg_lock_wait "package test"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${APT_LOCK_WAIT[@]}" -y -q "$@"
+}
 installed=0
 cleanup() {
   stop_program_and_session
   if [ "$installed" -eq 1 ]; then
-    "${sudo[@]}" dpkg -r varnel >/dev/null 2>&1 || true
+    apt_get purge varnel >/dev/null 2>&1 || true
   fi
 }
 trap cleanup EXIT
@@ -71,11 +76,12 @@ while read -r path; do
   if [ -e "$path" ]; then echo "$path"; fi
 done <"$work/contents" >"$work/existed-before"
 
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-  -o DPkg::Lock::Timeout=300 "$deb" >"$work/apt.log" 2>&1 || fail "apt-get install $deb"
+apt_get install --no-install-recommends "$deb" >"$work/apt.log" 2>&1 || fail "apt-get install $deb"
 installed=1
 echo "ok: apt-get install $(basename "$deb")"
 dpkg -L varnel | grep -vx "/." | sort >"$work/installed"
+check "dpkg -L varnel lists just what the package holds" \
+  diff -u <(sort "$work/contents") "$work/installed"
 
 launcher=/usr/share/applications/ru.varnel.Varnel.desktop
 key() { sed -n "s/^$1=//p" "$2" | head -n1; }
@@ -139,13 +145,15 @@ check "the log lands in ~/.local/state/varnel" wait_for 30 log_written
 stop_varnel
 check "the state files survive a page without tables" state_files_written
 
-"${sudo[@]}" dpkg -r varnel >"$work/dpkg-remove.log" 2>&1 || fail "dpkg -r varnel"
+apt_get purge varnel >"$work/apt-purge.log" 2>&1 || fail "apt-get purge varnel"
 installed=0
+check "dpkg keeps no record of varnel after the purge" \
+  test -z "$(dpkg-query -W -f='${Status}' varnel 2>/dev/null | grep -v 'not-installed')"
 left=()
 while read -r path; do
   if [ -e "$path" ] && ! grep -qxF "$path" "$work/existed-before"; then left+=("$path"); fi
 done <"$work/installed"
-check "dpkg -r removes every installed file (left: ${left[*]:-none})" test ${#left[@]} -eq 0
+check "the purge removes every installed file (left: ${left[*]:-none})" test ${#left[@]} -eq 0
 
 trap - EXIT
 cleanup
