@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Median wall time, in milliseconds, of RUNS runs of each of one or more commands.
+"""Median wall time, in milliseconds, and median peak memory of RUNS runs of each of one or
+more commands.
 
     median_ms.py RUNS [--stdin FILE] [--cwd DIR] -- COMMAND... [-- COMMAND...]...
 
@@ -8,8 +9,13 @@ Each run is started with posix_spawn and timed from the spawn to the end of the 
 that what the shell would add to every reading (a subshell, a `date` process) is left out.
 Several commands are run in turn, one run of each in every round, so that a machine that gets
 busier or quieter meanwhile weighs on all of them alike. Prints one median per command, in
-the order given, separated by spaces.
+the order given, separated by spaces, and on a second line the median peak resident memory
+in KiB of each: that of the command's largest process, itself or one it waited for. The
+peaks come from runs of their own under GNU time (Debian's `time`): a process started from
+here would count this interpreter's memory as its own, since the kernel keeps a process's
+peak across exec.
 """
+import tempfile
 import os
 import statistics
 import sys
@@ -40,16 +46,26 @@ def main(argv):
         os.chdir(cwd)
     devnull = os.open(os.devnull, os.O_WRONLY)
     times = [[] for _ in commands]
+    peaks = [[] for _ in commands]
+    actions = [(os.POSIX_SPAWN_DUP2, devnull, 1), (os.POSIX_SPAWN_DUP2, devnull, 2)]
+    if stdin_file:
+        actions.append((os.POSIX_SPAWN_OPEN, 0, stdin_file, os.O_RDONLY, 0))
     for _ in range(runs):
         for command, taken in zip(commands, times):
-            actions = [(os.POSIX_SPAWN_DUP2, devnull, 1), (os.POSIX_SPAWN_DUP2, devnull, 2)]
-            if stdin_file:
-                actions.append((os.POSIX_SPAWN_OPEN, 0, stdin_file, os.O_RDONLY, 0))
             start = time.perf_counter()
             pid = os.posix_spawnp(command[0], command, os.environ, file_actions=actions)
             os.waitpid(pid, 0)
             taken.append((time.perf_counter() - start) * 1000)
+    with tempfile.NamedTemporaryFile("r") as report:
+        for _ in range(runs):
+            for command, peak in zip(commands, peaks):
+                timed = ["/usr/bin/time", "-f", "%M", "-o", report.name] + command
+                pid = os.posix_spawn(timed[0], timed, os.environ, file_actions=actions)
+                os.waitpid(pid, 0)
+                report.seek(0)
+                peak.append(int(report.read().split()[-1]))
     print(" ".join(f"{statistics.median(taken):.1f}" for taken in times))
+    print(" ".join(f"{statistics.median(peak):.0f}" for peak in peaks))
 
 
 if __name__ == "__main__":

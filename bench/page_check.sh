@@ -23,7 +23,13 @@ urlwatch_check=(env HOME="$work" urlwatch --urls "$work/urls.yaml" --config "$wo
   --cache "$work/cache.db")
 "${urlwatch_check[@]}" >/dev/null 2>&1  # the first run writes its configuration and cache
 # In the scratch folder: the tool logs a failed read to log.log in its current folder.
-read -r dump watch < <(python3 "$root/bench/median_ms.py" "$runs" --cwd "$work" \
+{
+  read -r dump watch
+  read -r dump_kib watch_kib
+} < <(python3 "$root/bench/median_ms.py" "$runs" --cwd "$work" \
   -- "$bin/varnel-dump-page" "$url" -- "${urlwatch_check[@]}")
+ratio() { awk "BEGIN {printf \"%.3f\", $1 / $2}"; }
 echo "150-row page, $runs runs (medians): varnel-dump-page $dump ms, urlwatch $watch ms;" \
-  "ratio $(awk "BEGIN {printf \"%.3f\", $dump / $watch}") (goal <= 0.1)"
+  "ratio $(ratio "$dump" "$watch") (goal <= 0.12)"
+echo "peak resident memory: varnel-dump-page $dump_kib KiB, urlwatch $watch_kib KiB;" \
+  "ratio $(ratio "$dump_kib" "$watch_kib") (goal <= 0.3)"

@@ -80,8 +80,12 @@ apt_get install --no-install-recommends "$deb" >"$work/apt.log" 2>&1 || fail "ap
 installed=1
 echo "ok: apt-get install $(basename "$deb")"
 dpkg -L varnel | grep -vx "/." | sort >"$work/installed"
-check "dpkg -L varnel lists just what the package holds" \
-  diff -u <(sort "$work/contents") "$work/installed"
+# Only the program, its helper, its desktop files and its documentation: no tool, test or
+# library of the build.
+owned='^/usr/(bin/varnel|libexec/varnel/varnel-fetch|share/(applications/ru\.varnel\.Varnel\.desktop|metainfo/ru\.varnel\.Varnel\.metainfo\.xml|icons/hicolor/[^/]+/apps/ru\.varnel\.Varnel\.(png|svg)|man/man1/varnel\.1\.gz|doc/varnel/(changelog\.gz|copyright)|lintian/overrides/varnel))$'
+strangers="$(while read -r path; do [ -d "$path" ] || echo "$path"; done <"$work/installed" | grep -vE "$owned" || true)"
+check "dpkg -L varnel lists only the package's own files (others: ${strangers:-none})" \
+  test -z "$strangers"
 
 launcher=/usr/share/applications/ru.varnel.Varnel.desktop
 key() { sed -n "s/^$1=//p" "$2" | head -n1; }
