@@ -1,24 +1,23 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Median wall time, in milliseconds, and median peak memory of RUNS runs of each of one or
-more commands.
+"""Median wall time, in milliseconds, of RUNS runs of each of one or more commands.
 
-    median_ms.py RUNS [--stdin FILE] [--cwd DIR] -- COMMAND... [-- COMMAND...]...
+    median_ms.py RUNS [--stdin FILE] [--cwd DIR] [--peak] -- COMMAND... [-- COMMAND...]...
 
 Each run is started with posix_spawn and timed from the spawn to the end of the process, so
 that what the shell would add to every reading (a subshell, a `date` process) is left out.
 Several commands are run in turn, one run of each in every round, so that a machine that gets
 busier or quieter meanwhile weighs on all of them alike. Prints one median per command, in
-the order given, separated by spaces, and on a second line the median peak resident memory
-in KiB of each: that of the command's largest process, itself or one it waited for. The
-peaks come from runs of their own under GNU time (Debian's `time`): a process started from
-here would count this interpreter's memory as its own, since the kernel keeps a process's
-peak across exec.
+the order given, separated by spaces. With --peak, a second line holds the median peak
+resident memory in KiB of each: that of the command's largest process, itself or one it
+waited for. The peaks come from RUNS more runs under GNU time (Debian's `time`): a process
+started from here would count this interpreter's memory as its own, since the kernel keeps
+a process's peak across exec.
 """
-import tempfile
 import os
 import statistics
 import sys
+import tempfile
 import time
 
 
@@ -27,11 +26,14 @@ def main(argv):
     rest = argv[2:]
     stdin_file = None
     cwd = None
+    peak_too = False
     while rest and rest[0] != "--":
         if rest[0] == "--stdin":
             stdin_file, rest = rest[1], rest[2:]
         elif rest[0] == "--cwd":
             cwd, rest = rest[1], rest[2:]
+        elif rest[0] == "--peak":
+            peak_too, rest = True, rest[1:]
         else:
             sys.exit(f"median_ms.py: unknown option {rest[0]}")
     commands = []
@@ -56,6 +58,9 @@ def main(argv):
             pid = os.posix_spawnp(command[0], command, os.environ, file_actions=actions)
             os.waitpid(pid, 0)
             taken.append((time.perf_counter() - start) * 1000)
+    print(" ".join(f"{statistics.median(taken):.1f}" for taken in times))
+    if not peak_too:
+        return
     with tempfile.NamedTemporaryFile("r") as report:
         for _ in range(runs):
             for command, peak in zip(commands, peaks):
@@ -64,7 +69,6 @@ def main(argv):
                 os.waitpid(pid, 0)
                 report.seek(0)
                 peak.append(int(report.read().split()[-1]))
-    print(" ".join(f"{statistics.median(taken):.1f}" for taken in times))
     print(" ".join(f"{statistics.median(peak):.0f}" for peak in peaks))
 
 

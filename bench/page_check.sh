@@ -8,6 +8,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="$(cd "$1" && pwd)/bin"
 runs="${2:-20}"
 command -v urlwatch >/dev/null || { echo "urlwatch is not installed (apt-get install urlwatch)" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "GNU time is not installed (apt-get install time)" >&2; exit 1; }
 work="$(mktemp -d)"
 server=""
 trap '[ -z "$server" ] || kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
@@ -26,7 +27,7 @@ urlwatch_check=(env HOME="$work" urlwatch --urls "$work/urls.yaml" --config "$wo
 {
   read -r dump watch
   read -r dump_kib watch_kib
-} < <(python3 "$root/bench/median_ms.py" "$runs" --cwd "$work" \
+} < <(python3 "$root/bench/median_ms.py" "$runs" --cwd "$work" --peak \
   -- "$bin/varnel-dump-page" "$url" -- "${urlwatch_check[@]}")
 ratio() { awk "BEGIN {printf \"%.3f\", $1 / $2}"; }
 echo "150-row page, $runs runs (medians): varnel-dump-page $dump ms, urlwatch $watch ms;" \
