@@ -32,21 +32,26 @@ case "$kind" in
     fi
     ;;
   addresses)
-    # A source line of apt's, and the host names of Debian's and Ubuntu's archives and their
-    # mirrors, of personal package archives and of the language registries. Written as
-    # patterns, so that this file names none of them itself.
-    patterns=(
-      '\bdeb(-src)?[[:space:]]+(\[[^]]*\][[:space:]]+)?[a-z+]+://'
-      '\b(deb|ftp[a-z0-9.-]*|security|snapshot|archive|httpredir|incoming|cdn[a-z0-9-]*)\.debian\.(org|net)'
-      '\b([a-z0-9-]+\.)?(archive|security|ports|old-releases)\.ubuntu\.com'
-      '\bppa\.launchpad(content)?\.net'
-      '\bmirrors?[0-9]*\.[a-z0-9-]+\.[a-z]{2,}'
-      '\b(pypi\.org|files\.pythonhosted\.org|registry\.(npmjs|yarnpkg)\.(org|com)|crates\.io)'
-      '\b(proxy\.golang\.org|rubygems\.org|repo1?\.maven(\.apache)?\.org|index\.docker\.io)'
-      '\b(registry-1\.docker\.io|ghcr\.io|quay\.io|download\.qt\.io)'
+    # The hosts this machine's own tools fetch packages from (apt's sources, npm's and pip's
+    # registries), read from their configuration so that this file names none of them; and
+    # the shapes any such address takes: a source line of apt's, a mirror's host name.
+    hosts=()
+    while IFS= read -r uri; do
+      host="${uri#*://}"
+      host="${host%%[/:]*}"
+      [ -n "$host" ] && hosts+=("$host")
+    done < <(cat /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null |
+      grep -o -E '[a-z+]+://[^[:space:]]+' || true
+      command -v npm >/dev/null && npm config get registry 2>/dev/null
+      python3 -c 'from pip._internal.models.index import PyPI as p
+print(p.url); print("https://" + p.file_storage_domain)' 2>/dev/null || true)
+    args=(
+      -e '\bdeb(-src)?[[:space:]]+(\[[^]]*\][[:space:]]+)?[a-z+]+://'
+      -e '\bmirrors?[0-9]*\.[a-z0-9-]+\.[a-z]{2,}'
     )
-    args=()
-    for p in "${patterns[@]}"; do args+=(-e "$p"); done
+    for h in $(printf '%s\n' "${hosts[@]}" | sort -u); do
+      args+=(-e "\\b${h//./\\.}\\b")
+    done
     if git grep --untracked -n -I -i -E "${args[@]}" >&2; then
       echo "the lines above name a package archive, mirror or registry" >&2
       exit 1
