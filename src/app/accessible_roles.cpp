@@ -5,6 +5,8 @@
 #include <QAccessibleWidget>
 
 #include "app/link_label.h"
+#include "app/release_table_accessible.h"
+#include "app/release_table_view.h"
 
 namespace varnel {
 namespace {
@@ -50,6 +52,9 @@ QAccessibleInterface* roleFactory(const QString& className, QObject* object) {
     return nullptr;
   }
   if (auto* link = qobject_cast<LinkLabel*>(object)) return new AccessibleLink(link);
+  if (auto* table = qobject_cast<ReleaseTableView*>(object)) {
+    return makeReleaseTableAccessible(table);
+  }
   if (isPlainWindow(object)) {
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
   }
