@@ -3,8 +3,8 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QStyleOptionFocusRect>
-#include <QStylePainter>
+#include <QPainter>
+#include <QPen>
 
 namespace varnel {
 
@@ -43,12 +43,11 @@ void LinkLabel::keyPressEvent(QKeyEvent* event) {
 void LinkLabel::paintEvent(QPaintEvent* event) {
   QLabel::paintEvent(event);
   if (!hasFocus()) return;
-  // A label draws no focus of its own; the frame is the style's, as around a button's text.
-  QStylePainter painter(this);
-  QStyleOptionFocusRect option;
-  option.initFrom(this);
-  option.backgroundColor = palette().color(backgroundRole());
-  painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+  // A label draws no focus of its own: a frame in the link's own colour, which reads
+  // on whatever the label's background is.
+  QPainter painter(this);
+  painter.setPen(QPen(palette().color(foregroundRole()), 1));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 }  // namespace varnel
