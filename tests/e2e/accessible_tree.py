@@ -18,6 +18,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 import table_columns
 
@@ -31,6 +32,8 @@ TICKED_PRODUCT = "Бухгалтерский учет"
 POPUP_CAPTION = "Доступны обновления !"
 
 failures = []
+# What the program told the screen reader: (event type, source, detail1).
+events = []
 
 
 def check(what, ok):
@@ -44,6 +47,9 @@ def wait_for(seconds, condition):
     """The first true value of condition() within seconds, else None."""
     deadline = time.monotonic() + seconds
     while True:
+        # Events come in through the main loop.
+        while GLib.MainContext.default().iteration(False):
+            pass
         try:
             value = condition()
         except Exception:  # the tree changes under our feet while the program works
@@ -114,8 +120,15 @@ def state_watch(app_dir, file_name, product):
     return None
 
 
+def told(kind, source):
+    return any(t == kind and s == source and d == 1 for t, s, d in events)
+
+
 def main():
     app_dir, next_page, page = (pathlib.Path(p) for p in sys.argv[1:4])
+    pyatspi.Registry.registerEventListener(
+        lambda e: events.append((e.type, e.source, e.detail1)),
+        "object:state-changed:checked", "object:state-changed:focused")
 
     app = wait_for(60, program)
     if not check("the program is on the accessibility bus", app is not None):
@@ -172,6 +185,13 @@ def main():
     table_77 = tables[TABLE_77]
     check("the tables page is back", wait_for(10, lambda: has_state(table_77, pyatspi.STATE_SHOWING)))
 
+    # A cell that takes the focus is the one the screen reader is told of.
+    cells = table_77.queryTable()
+    date = cells.getAccessibleAt(1, PLATFORM_HEADERS.index("Дата обновления"))
+    do_action(date, "SetFocus")
+    check("a cell's SetFocus gives it the focus, and the screen reader is told of that cell",
+          wait_for(10, lambda: told("object:state-changed:focused", date)))
+
     # The tick through the check box cell's toggle action reaches the state file.
     iface = table_77.queryTable()
     row = next((r for r in range(iface.nRows)
@@ -182,6 +202,8 @@ def main():
     check("its check box starts unchecked", not has_state(tick, pyatspi.STATE_CHECKED))
     do_action(tick, "Toggle")
     check("Toggle checks it", wait_for(10, lambda: has_state(tick, pyatspi.STATE_CHECKED)))
+    check("... and says so to the screen reader",
+          wait_for(10, lambda: told("object:state-changed:checked", tick)))
     saved = wait_for(10, lambda: state_watch(app_dir, "TL77.tls", TICKED_PRODUCT)
                      == table_columns.WATCHED)
     check("... and the tick is in TL77.tls", saved)
