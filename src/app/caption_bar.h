@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QPoint>
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 

@@ -12,7 +12,8 @@ namespace varnel {
 
 // A label that works as a web link: a left click released over it, or Enter, Return or Space
 // while it has the keyboard focus, activates it. It takes the focus by Tab and by a click,
-// frames itself in its own colour while it has the focus, and screen readers see a link they can press.
+// frames itself in its own colour while it has the focus, and screen readers see a link they can
+// press.
 class LinkLabel : public QLabel {
   Q_OBJECT
 

@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
@@ -78,8 +78,7 @@ TfmPopUp::TfmPopUp(QWidget* owner)
   clientArea->setObjectName(QStringLiteral("popUpClient"));
   clientArea->setGeometry(0, CaptionBar::kHeight, kOuterWidth, kOuterHeight - CaptionBar::kHeight);
 
-  auto setUp = [](auto* label, const char* name, int left, int top, const char* text,
-                  bool bold) {
+  auto setUp = [](auto* label, const char* name, int left, int top, const char* text, bool bold) {
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     label->setFont(labelFont(bold));
@@ -87,8 +86,7 @@ TfmPopUp::TfmPopUp(QWidget* owner)
     setLabelText(label, QString::fromUtf8(text));
     return label;
   };
-  auto makeLabel = [this, setUp](const char* name, int left, int top, const char* text,
-                                 bool bold) {
+  auto makeLabel = [this, setUp](const char* name, int left, int top, const char* text, bool bold) {
     return setUp(new QLabel(clientArea), name, left, top, text, bold);
   };
   Label1 = makeLabel("Label1", 8, 5, kProductHeading, true);
@@ -128,7 +126,7 @@ void TfmPopUp::ShowUpdate(const QString& product, const QString& date, const QSt
   setLabelText(lbRelease, withoutBidiControls(release));
   setLabelText(lbLink, shownLink(link));
   // A screen reader announcing the window reads the whole news at once.
-  setAccessibleDescription(QStringLiteral("%1 %2 %3 %4 %5 %6")
+  setAccessibleDescription(QStringLiteral("%1 %2, %3 %4, %5 %6")
                                .arg(Label1->text(), lbProduct->text(), Label2->text(),
                                     lbDate->text(), Label3->text(), lbRelease->text()));
 

@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -366,6 +367,14 @@ TEST_F(MainWindowTest, ControlsWithoutTextHaveAccessibleNames) {
       {w.tabOptions->lbSkin, "Скин"},
       {w.Label2, "Открыть сайт " VARNEL_SITE_HOST},
       {w.Label3, "Открыть сайт " VARNEL_PARTNER_HOST},
+      {w.captionBar, "Заголовок окна"},
+      {w.Panel4, "Панель команд"},
+      {w.sTabSheet1, "Обновления"},
+      {w.tabOptions, "Настройки"},
+      {w.tablesSplitter, "Таблицы обновлений"},
+      {w.sSplitter1, "Разделитель таблиц 7.7 и отчетности"},
+      {w.sSplitter2, "Разделитель таблиц отчетности и 8.1"},
+      {w.sStatusBar1, "Строка состояния"},
   };
   for (const auto& [widget, name] : named) {
     SCOPED_TRACE(widget->objectName().toStdString());
@@ -374,6 +383,98 @@ TEST_F(MainWindowTest, ControlsWithoutTextHaveAccessibleNames) {
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(name));
   }
+}
+
+// What a screen reader meets walking the window: every part that the user acts on or reads
+// has a name, the window is a window and the links are links.
+TEST_F(MainWindowTest, ScreenReadersMeetNamedPartsOfTheRightKinds) {
+  TfmMain& w = makeWindow();
+  test::addRow(w.tables().TL77, {"a", "7.70.1", "1"});
+  w.show();
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&w);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name), "Варнел");
+  for (QLabel* link : {static_cast<QLabel*>(w.Label2), static_cast<QLabel*>(w.Label3)}) {
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(link)->role(), QAccessible::Link);
+  }
+  for (QTreeView* view : {w.TL77, w.TLReglament, w.TL81}) {
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view);
+    EXPECT_EQ(table->role(), QAccessible::Table);
+    EXPECT_FALSE(table->text(QAccessible::Description).isEmpty());
+  }
+
+  // Containers that only hold others may stay unnamed; the table cells of text are named
+  // by their text, which may be empty.
+  const QList<QAccessible::Role> containers = {QAccessible::Client, QAccessible::Pane,
+                                               QAccessible::LayeredPane, QAccessible::Cell,
+                                               QAccessible::ScrollBar};
+  QList<QAccessibleInterface*> pending = {window};
+  int walked = 0;
+  while (!pending.isEmpty()) {
+    QAccessibleInterface* node = pending.takeFirst();
+    ++walked;
+    const bool linkColumnHeader =
+        node->role() == QAccessible::ColumnHeader && node->state().invisible;
+    if (!containers.contains(node->role()) && !linkColumnHeader && !node->state().invisible) {
+      SCOPED_TRACE(QString("role %1 of %2")
+                       .arg(node->role())
+                       .arg(node->object() ? node->object()->objectName() : "a table part")
+                       .toStdString());
+      EXPECT_FALSE(node->text(QAccessible::Name).trimmed().isEmpty());
+    }
+    for (int i = 0; i < node->childCount(); ++i) {
+      if (QAccessibleInterface* child = node->child(i)) pending << child;
+    }
+  }
+  EXPECT_GT(walked, 40);
+}
+
+TEST_F(MainWindowTest, EscapeOnTheOptionsGoesBackToTheTablesAndTabReachesEveryCommand) {
+  TfmMain& w = makeWindow();
+  w.show();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(w.isActiveWindow());
+  for (QWidget* from :
+       std::initializer_list<QWidget*>{w.tabOptions->cbAutoRun, w.tabOptions->lbSkin}) {
+    SCOPED_TRACE(from->objectName().toStdString());
+    w.sPageControl1->setCurrentWidget(w.tabOptions);
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_Escape);
+    EXPECT_EQ(w.sPageControl1->currentWidget(), w.sTabSheet1);
+    EXPECT_EQ(QApplication::focusWidget(), w.sPageControl1->tabBar());
+  }
+  // On the tables Escape changes nothing.
+  w.TL77->setFocus();
+  QTest::keyClick(w.TL77, Qt::Key_Escape);
+  EXPECT_EQ(w.sPageControl1->currentWidget(), w.sTabSheet1);
+
+  // Tab goes through the header's commands and links, and the caption's buttons come last.
+  w.btnRefresh->setFocus();
+  QList<QWidget*> round;
+  for (int i = 0; i < 12 && !round.contains(QApplication::focusWidget()); ++i) {
+    round << QApplication::focusWidget();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  const QList<QWidget*> expected = {w.btnRefresh,
+                                    w.btnHelp,
+                                    w.btnAbout,
+                                    w.Label2,
+                                    w.Label3,
+                                    w.sPageControl1->tabBar(),
+                                    w.TL77,
+                                    w.TLReglament,
+                                    w.TL81,
+                                    w.captionBar->tsMinimizeToTray,
+                                    w.captionBar->captionMinimize,
+                                    w.captionBar->captionClose};
+  EXPECT_EQ(round, expected);
+
+  // Enter on a header link opens it, as a click does.
+  w.Label3->setFocus();
+  QTest::keyClick(w.Label3, Qt::Key_Return);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], QUrl("http://" VARNEL_PARTNER_HOST));
 }
 
 TEST_F(MainWindowTest, DelRemovesTheCurrentRowOfThe77TableWhicheverTableItWasOpenedOn) {

@@ -24,8 +24,8 @@ TEST_F(ReleaseTableAccessibleTest, ATableWithItsColumnHeadersAndCheckBoxCells) {
   TfmMain& w = makeWindow();
   test::addRow(w.tables().TL77, {"Бухгалтерский учет", "7.70.403", "18.02.2008", "True"});
   test::addRow(w.tables().TL77, {"Торговля и склад", "7.70.411", "01.02.2008"});
-  test::addRow(w.tables().TLReglament, {"Бухгалтерский учет", "7.70.330", "22.02.2008",
-                                        "1 квартал 2008 г.", "False"});
+  test::addRow(w.tables().TLReglament,
+               {"Бухгалтерский учет", "7.70.330", "22.02.2008", "1 квартал 2008 г.", "False"});
   w.show();
 
   const struct {
@@ -33,9 +33,11 @@ TEST_F(ReleaseTableAccessibleTest, ATableWithItsColumnHeadersAndCheckBoxCells) {
     ReleaseTableModel* model;
     std::vector<const char*> headers;
   } cases[] = {
-      {w.TL77, w.TL77Model,
+      {w.TL77,
+       w.TL77Model,
        {"Наименование", "Последний релиз ", "Дата обновления", "Обновлять", ""}},
-      {w.TLReglament, w.TLReglamentModel,
+      {w.TLReglament,
+       w.TLReglamentModel,
        {"Наименование", "Последний релиз ", "Дата обновления", "Квартал/год", "Обновлять", ""}},
   };
   for (const auto& c : cases) {

@@ -5,14 +5,14 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
-#include <QPointer>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeView>
-#include <QTest>
 #include <cstdlib>
 #include <memory>
 
