@@ -164,8 +164,9 @@ TfmMain::TfmMain(TSettings& settings, MainWindowServices services, QWidget* pare
   buildMenus();
   buildTray();
   connect(captionBar, &CaptionBar::minimizeToTrayClicked, acHide, [this] { acHide->trigger(); });
-  // The caption's buttons come last in the keyboard's round, after the window's own controls.
-  for (QWidget* button : captionBar->buttons()) setTabOrder(previousInFocusChain(), button);
+  // The keyboard starts on the first command; Tab reaches the caption's buttons after the
+  // tables.
+  btnRefresh->setFocus();
 
   RefreshEnvironment environment;
   // Every read of the page also tells the tray icon's tooltip how it went.

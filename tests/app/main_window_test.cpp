@@ -435,6 +435,8 @@ TEST_F(MainWindowTest, EscapeOnTheOptionsGoesBackToTheTablesAndTabReachesEveryCo
   w.show();
   QApplication::setActiveWindow(&w);
   ASSERT_TRUE(w.isActiveWindow());
+  // The keyboard starts on the first command, not on the caption's buttons.
+  EXPECT_EQ(QApplication::focusWidget(), w.btnRefresh);
   for (QWidget* from :
        std::initializer_list<QWidget*>{w.tabOptions->cbAutoRun, w.tabOptions->lbSkin}) {
     SCOPED_TRACE(from->objectName().toStdString());
