@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QEnterEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -471,6 +472,21 @@ TEST_F(MainWindowTest, EscapeOnTheOptionsGoesBackToTheTablesAndTabReachesEveryCo
                                     w.captionBar->captionMinimize,
                                     w.captionBar->captionClose};
   EXPECT_EQ(round, expected);
+
+  // The Menu key (the window system makes it a context menu event for the focused control,
+  // at its current cell) opens the tables' menu, with the commands a mouse finds there, by
+  // that cell.
+  test::addRow(w.tables().TL77, {"a", "7.70.1", "1"});
+  w.TL77->setFocus();
+  w.TL77->setCurrentIndex(w.TL77Model->index(0, 0));
+  const QPoint cell = w.TL77->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, cell, w.TL77->mapToGlobal(cell));
+  QApplication::sendEvent(w.TL77, &menuKey);
+  EXPECT_TRUE(w.pmContext->isVisible());
+  const QRect row = w.TL77->visualRect(w.TL77Model->index(0, 0));
+  EXPECT_LT((w.pmContext->pos() - w.TL77->viewport()->mapToGlobal(row.center())).manhattanLength(),
+            2 * row.height());
+  w.pmContext->close();
 
   // Enter on a header link opens it, as a click does.
   w.Label3->setFocus();
