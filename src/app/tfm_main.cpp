@@ -61,7 +61,6 @@ constexpr const char* kDeleteCaption = "del";
 constexpr const char* kLinkAccessibleName = "Открыть сайт %1";
 // What screen readers call the parts that show no text of their own.
 constexpr const char* kHeaderAccessibleName = "Панель команд";
-constexpr const char* kPagesAccessibleName = "Страницы";
 constexpr const char* kTablesAccessibleName = "Таблицы обновлений";
 constexpr const char* kSplitter1AccessibleName = "Разделитель таблиц 7.7 и отчетности";
 constexpr const char* kSplitter2AccessibleName = "Разделитель таблиц отчетности и 8.1";
@@ -284,7 +283,6 @@ void TfmMain::buildPages() {
   tabOptions->setObjectName(QStringLiteral("tabOptions"));
   sPageControl1->addTab(tabOptions, QString::fromUtf8(kOptionsPageCaption));
   sPageControl1->setCurrentIndex(0);
-  sPageControl1->tabBar()->setAccessibleName(QString::fromUtf8(kPagesAccessibleName));
   sTabSheet1->setAccessibleName(QString::fromUtf8(kUpdatesPageCaption).trimmed());
   tabOptions->setAccessibleName(QString::fromUtf8(kOptionsPageCaption).trimmed());
   // Escape leaves the options for the tables, as it closes a dialog.
