@@ -280,7 +280,9 @@ TEST_F(PopUpTest, TheKeyboardStartsOnTheLinkWhichEnterOpensAndEscapeCloses) {
     opened.clear();
     QTest::keyClick(popUp->lbLink, k.key, k.modifiers);
     ASSERT_EQ(opened.size(), k.opens ? 1u : 0u);
-    if (k.opens) EXPECT_EQ(opened[0], QUrl("https://v8.1c.ru/"));
+    if (k.opens) {
+      EXPECT_EQ(opened[0], QUrl("https://v8.1c.ru/"));
+    }
   }
   // Through the same check as a click: a row without a link opens nothing.
   popUp->ShowUpdate("p", "d", "r", " ");
