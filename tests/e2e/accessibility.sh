@@ -25,8 +25,9 @@ for candidate in python3 /usr/bin/python3; do
     break
   fi
 done
-if [ -z "$bus_launcher" ] || [ -z "$reader_python" ] || ! command -v dbus-daemon >/dev/null; then
-  echo "at-spi2-core, python3-pyatspi or dbus-daemon is not installed: skipped"
+if [ -z "$bus_launcher" ] || [ -z "$reader_python" ] || ! command -v dbus-daemon >/dev/null ||
+  ! command -v dbus-send >/dev/null; then
+  echo "at-spi2-core, python3-pyatspi, dbus-daemon or dbus-send is not installed: skipped"
   exit 77
 fi
 
