@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "accessible_names.h"
 #include "app/skin_manager.h"
 #include "app/tfm_help.h"
 
@@ -83,19 +84,14 @@ TEST(HelpWindow, EscapeClosesItAndScreenReadersFindItsPartsByName) {
   QPointer<TfmHelp> shown;
   withHelpOpen([&](TfmHelp& help) {
     shown = &help;
-    const std::pair<QWidget*, const char*> named[] = {
+    test::expectAccessibleNames({
         {&help, "Справка"},
         {help.Memo1, "Справка, часть 1"},
         {help.Memo2, "Справка, часть 2"},
         {help.Memo3, "Справка, часть 3"},
         {help.Image1, "Снимок вкладки «Обновления» с таблицами обновлений"},
         {help.Image2, "Снимок всплывающего окна об обновлении"},
-    };
-    for (const auto& [widget, name] : named) {
-      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-      ASSERT_NE(accessible, nullptr);
-      EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(name));
-    }
+    });
     EXPECT_EQ(QAccessible::queryAccessibleInterface(help.Image1)->role(), QAccessible::Graphic);
     help.Memo2->setFocus();
     QTest::keyClick(help.Memo2, Qt::Key_Escape);

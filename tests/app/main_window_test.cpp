@@ -29,6 +29,7 @@
 #include <QTreeView>
 #include <filesystem>
 
+#include "accessible_names.h"
 #include "app/caption_bar.h"
 #include "app/options_page.h"
 #include "app/release_table_model.h"
@@ -358,7 +359,8 @@ TEST_F(MainWindowTest, SpaceTicksAndUnticksTheCurrentRowFromAnyColumn) {
 TEST_F(MainWindowTest, ControlsWithoutTextHaveAccessibleNames) {
   TfmMain& w = makeWindow();
   w.show();
-  const std::pair<QWidget*, const char*> named[] = {
+  // What a screen reader is told.
+  test::expectAccessibleNames({
       {w.captionBar->tsMinimizeToTray, "Свернуть в трей"},
       {w.captionBar->captionMinimize, "Свернуть"},
       {w.captionBar->captionClose, "Закрыть"},
@@ -376,14 +378,7 @@ TEST_F(MainWindowTest, ControlsWithoutTextHaveAccessibleNames) {
       {w.sSplitter1, "Разделитель таблиц 7.7 и отчетности"},
       {w.sSplitter2, "Разделитель таблиц отчетности и 8.1"},
       {w.sStatusBar1, "Строка состояния"},
-  };
-  for (const auto& [widget, name] : named) {
-    SCOPED_TRACE(widget->objectName().toStdString());
-    // What a screen reader is told.
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-    ASSERT_NE(accessible, nullptr);
-    EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(name));
-  }
+  });
 }
 
 // What a screen reader meets walking the window: every part that the user acts on or reads
