@@ -210,7 +210,11 @@ def main():
 
     # The refresh through the button's press action: the new page brings a pop-up.
     shutil.copyfile(next_page, page)
-    do_action(find(window, "push button", "Обновить"), "Press")
+    try:
+        do_action(find(window, "push button", "Обновить"), "Press")
+    except GLib.Error as error:
+        # A slow refresh may outlast the call's reply; what it does is what counts.
+        print(f"note: the press returned {error}", flush=True)
     popup = wait_for(60, lambda: find(app, "frame", POPUP_CAPTION))
     if not check("Обновить brings a pop-up frame named " + POPUP_CAPTION, popup is not None):
         return 1
