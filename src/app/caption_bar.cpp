@@ -20,6 +20,7 @@ constexpr int kButtonSize = 18;
 constexpr const char* kToTrayName = "Свернуть в трей";
 constexpr const char* kMinimizeName = "Свернуть";
 constexpr const char* kCloseName = "Закрыть";
+constexpr const char* kBarName = "Заголовок окна";
 
 QToolButton* makeButton(const char* name, const char* title, const QIcon& icon, QWidget* parent) {
   auto* button = new QToolButton(parent);
@@ -28,7 +29,8 @@ QToolButton* makeButton(const char* name, const char* title, const QIcon& icon, 
   button->setToolTip(QString::fromUtf8(title));
   button->setIcon(icon);
   button->setAutoRaise(true);
-  button->setFocusPolicy(Qt::NoFocus);
+  // Reached by Tab, not taken by a click, as a window's own caption buttons are.
+  button->setFocusPolicy(Qt::TabFocus);
   button->setFixedSize(kButtonSize, kButtonSize);
   return button;
 }
@@ -38,6 +40,7 @@ QToolButton* makeButton(const char* name, const char* title, const QIcon& icon, 
 CaptionBar::CaptionBar(const QString& title, Kind kind, QWidget* window)
     : QWidget(window), window_(window) {
   setObjectName(QStringLiteral("captionBar"));
+  setAccessibleName(QString::fromUtf8(kBarName));
   setFixedHeight(kHeight);
   // The plain look, until a skin draws the bar its own way.
   setAutoFillBackground(true);
@@ -78,6 +81,14 @@ CaptionBar::CaptionBar(const QString& title, Kind kind, QWidget* window)
                             style()->standardIcon(QStyle::SP_TitleBarCloseButton), this);
   layout->addWidget(captionClose);
   connect(captionClose, &QToolButton::clicked, this, [this] { window_->close(); });
+}
+
+QList<QWidget*> CaptionBar::buttons() const {
+  QList<QWidget*> result;
+  for (QWidget* button : {tsMinimizeToTray, captionMinimize, captionClose}) {
+    if (button != nullptr) result << button;
+  }
+  return result;
 }
 
 bool CaptionBar::event(QEvent* event) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -25,6 +26,9 @@ class CaptionBar : public QWidget {
   static constexpr int kHeight = 22;
 
   CaptionBar(const QString& title, Kind kind, QWidget* window);
+
+  // The buttons the bar carries, from left to right.
+  QList<QWidget*> buttons() const;
 
   QLabel* captionTitle = nullptr;
   QToolButton* tsMinimizeToTray = nullptr;  // main window only

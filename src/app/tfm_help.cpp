@@ -41,6 +41,11 @@ constexpr const char* kText3[] = {
     "подробной информацией о данном обновлении.",
 };
 
+// What screen readers call the text blocks and the pictures.
+constexpr const char* kTextBlockName = "Справка, часть %1";
+constexpr const char* kTablesPictureName = "Снимок вкладки «Обновления» с таблицами обновлений";
+constexpr const char* kPopUpPictureName = "Снимок всплывающего окна об обновлении";
+
 constexpr QSize kClientSize(647, 490);
 const QColor kBackground(240, 251, 255);
 
@@ -69,9 +74,11 @@ QPlainTextEdit* makeTextBlock(QWidget* parent, const char* name, const QString& 
   return memo;
 }
 
-QLabel* makePicture(QWidget* parent, const char* name, const char* resource, QPoint topLeft) {
+QLabel* makePicture(QWidget* parent, const char* name, const char* resource, QPoint topLeft,
+                    const char* accessibleName) {
   auto* image = new QLabel(parent);
   image->setObjectName(name);
+  image->setAccessibleName(QString::fromUtf8(accessibleName));
   const QPixmap picture(QString::fromLatin1(resource));
   image->setPixmap(picture);
   image->setGeometry(QRect(topLeft, picture.size()));
@@ -105,10 +112,14 @@ TfmHelp::TfmHelp(QWidget* parent)
   setStyleSheet(QStringLiteral("QDialog#fmHelp { background-color: %1; }").arg(kBackground.name()));
 
   Memo1 = makeTextBlock(this, "Memo1", helpText(1), QRect(8, 8, 625, 89));
-  Image1 = makePicture(this, "Image1", kHelpTablesPicture, QPoint(8, 112));
+  Image1 = makePicture(this, "Image1", kHelpTablesPicture, QPoint(8, 112), kTablesPictureName);
   Memo2 = makeTextBlock(this, "Memo2", helpText(2), QRect(8, 264, 625, 49));
-  Image2 = makePicture(this, "Image2", kHelpPopUpPicture, QPoint(152, 328));
+  Image2 = makePicture(this, "Image2", kHelpPopUpPicture, QPoint(152, 328), kPopUpPictureName);
   Memo3 = makeTextBlock(this, "Memo3", helpText(3), QRect(8, 448, 625, 33));
+  int block = 0;
+  for (QPlainTextEdit* memo : {Memo1, Memo2, Memo3}) {
+    memo->setAccessibleName(QString::fromUtf8(kTextBlockName).arg(++block));
+  }
   setTabOrder(Memo1, Memo2);
   setTabOrder(Memo2, Memo3);
 

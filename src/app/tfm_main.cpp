@@ -10,12 +10,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/accessible_roles.h"
 #include "app/caption_bar.h"
 #include "app/options_page.h"
 #include "app/release_table_model.h"
@@ -57,6 +59,14 @@ constexpr const char* kHideCaption = "Скрыть";
 constexpr const char* kExitCaption = "Выход";
 constexpr const char* kDeleteCaption = "del";
 constexpr const char* kLinkAccessibleName = "Открыть сайт %1";
+// What screen readers call the parts that show no text of their own.
+constexpr const char* kHeaderAccessibleName = "Панель команд";
+constexpr const char* kTablesAccessibleName = "Таблицы обновлений";
+constexpr const char* kSplitter1AccessibleName = "Разделитель таблиц 7.7 и отчетности";
+constexpr const char* kSplitter2AccessibleName = "Разделитель таблиц отчетности и 8.1";
+constexpr const char* kStatusBarAccessibleName = "Строка состояния";
+constexpr const char* kTableAccessibleDescription =
+    "Пробел включает или выключает «Обновлять» в текущей строке";
 constexpr const char* kHomePage = "http://" VARNEL_SITE_HOST "/varnel/index.php";
 
 constexpr int kHeaderHeight = 25;
@@ -99,16 +109,15 @@ QPushButton* makeActionButton(const char* name, QAction* action, int left, QWidg
   return button;
 }
 
-QLabel* makeLinkLabel(const char* name, const char* host, int left, QWidget* parent) {
-  auto* label = new QLabel(QString::fromUtf8(host), parent);
+LinkLabel* makeLinkLabel(const char* name, const char* host, int left, QWidget* parent) {
+  auto* label = new LinkLabel(parent);
+  label->setText(QString::fromUtf8(host));
   label->setObjectName(QLatin1String(name));
-  label->setTextFormat(Qt::PlainText);
   label->setFont(formFont8(true));
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
   label->setPalette(palette);
   keepOwnColours(*label);
-  label->setCursor(Qt::PointingHandCursor);
   label->move(left, 6);
   label->adjustSize();
   return label;
@@ -133,6 +142,7 @@ TfmMain::TfmMain(TSettings& settings, MainWindowServices services, QWidget* pare
       settings_(settings),
       services_(std::move(services)),
       notifier_(this) {
+  installAccessibleRoles();
   setObjectName(QStringLiteral("fmMain"));
   setWindowTitle(QString::fromUtf8(kCaption));
   setWindowIcon(resourceIcon(QStringLiteral(":/app/varnel.png")));
@@ -153,6 +163,9 @@ TfmMain::TfmMain(TSettings& settings, MainWindowServices services, QWidget* pare
   buildMenus();
   buildTray();
   connect(captionBar, &CaptionBar::minimizeToTrayClicked, acHide, [this] { acHide->trigger(); });
+  // The keyboard starts on the first command; Tab reaches the caption's buttons after the
+  // tables.
+  btnRefresh->setFocus();
 
   RefreshEnvironment environment;
   // Every read of the page also tells the tray icon's tooltip how it went.
@@ -220,13 +233,14 @@ void TfmMain::buildHeader() {
   Panel4->setObjectName(QStringLiteral("Panel4"));
   Panel4->setGeometry(0, 0, kClientWidth, kHeaderHeight);
   Panel4->setFrameShape(QFrame::StyledPanel);
+  Panel4->setAccessibleName(QString::fromUtf8(kHeaderAccessibleName));
   btnRefresh = makeActionButton("btnRefresh", acRefresh, 213, Panel4);
   btnHelp = makeActionButton("btnHelp", acHelp, 293, Panel4);
   btnAbout = makeActionButton("btnAbout", acAbout, 373, Panel4);
   Label2 = makeLinkLabel("Label2", VARNEL_SITE_HOST, 496, Panel4);
   Label3 = makeLinkLabel("Label3", VARNEL_PARTNER_HOST, 584, Panel4);
-  Label2->installEventFilter(this);
-  Label3->installEventFilter(this);
+  connect(Label2, &LinkLabel::activated, this, &TfmMain::Label2Click);
+  connect(Label3, &LinkLabel::activated, this, &TfmMain::Label3Click);
   for (QLabel* link : {Label2, Label3}) {
     link->setAccessibleName(QString::fromUtf8(kLinkAccessibleName).arg(link->text()));
   }
@@ -269,6 +283,16 @@ void TfmMain::buildPages() {
   tabOptions->setObjectName(QStringLiteral("tabOptions"));
   sPageControl1->addTab(tabOptions, QString::fromUtf8(kOptionsPageCaption));
   sPageControl1->setCurrentIndex(0);
+  sTabSheet1->setAccessibleName(QString::fromUtf8(kUpdatesPageCaption).trimmed());
+  tabOptions->setAccessibleName(QString::fromUtf8(kOptionsPageCaption).trimmed());
+  // Escape leaves the options for the tables, as it closes a dialog.
+  auto* leaveOptions = new QShortcut(QKeySequence(Qt::Key_Escape), tabOptions);
+  leaveOptions->setObjectName(QStringLiteral("leaveOptions"));
+  leaveOptions->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(leaveOptions, &QShortcut::activated, this, [this] {
+    sPageControl1->setCurrentWidget(sTabSheet1);
+    sPageControl1->tabBar()->setFocus(Qt::ShortcutFocusReason);
+  });
 
   auto* pageLayout = new QVBoxLayout(sTabSheet1);
   pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -276,6 +300,7 @@ void TfmMain::buildPages() {
   tablesSplitter->setObjectName(QStringLiteral("tablesSplitter"));
   tablesSplitter->setHandleWidth(kSplitterWidth);
   tablesSplitter->setChildrenCollapsible(false);
+  tablesSplitter->setAccessibleName(QString::fromUtf8(kTablesAccessibleName));
   pageLayout->addWidget(tablesSplitter);
 
   TL77Model = new ReleaseTableModel(tables_.TL77, this);
@@ -297,6 +322,7 @@ void TfmMain::buildPages() {
     caption = makeTableCaption(captionName, captionText, container);
     view = makeTableView(viewName, model, container);
     view->setAccessibleName(caption->text());
+    view->setAccessibleDescription(QString::fromUtf8(kTableAccessibleDescription));
     layout->addWidget(caption);
     layout->addWidget(view);
     tablesSplitter->addWidget(container);
@@ -327,8 +353,10 @@ void TfmMain::buildPages() {
   reglamentHeight_ = kTableContainerHeight;
   sSplitter1 = tablesSplitter->handle(1);
   sSplitter1->setObjectName(QStringLiteral("sSplitter1"));
+  sSplitter1->setAccessibleName(QString::fromUtf8(kSplitter1AccessibleName));
   sSplitter2 = tablesSplitter->handle(2);
   sSplitter2->setObjectName(QStringLiteral("sSplitter2"));
+  sSplitter2->setAccessibleName(QString::fromUtf8(kSplitter2AccessibleName));
   connect(tablesSplitter, &QSplitter::splitterMoved, this, [this](int, int index) {
     if (index == 1) {
       keepReglamentHeight();
@@ -341,6 +369,7 @@ void TfmMain::buildPages() {
   sStatusBar1 = new QStatusBar(clientArea);
   sStatusBar1->setObjectName(QStringLiteral("sStatusBar1"));
   sStatusBar1->setSizeGripEnabled(false);
+  sStatusBar1->setAccessibleName(QString::fromUtf8(kStatusBarAccessibleName));
   sStatusBar1->setGeometry(0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight);
 }
 
@@ -577,22 +606,6 @@ void TfmMain::closeEvent(QCloseEvent* event) {
   }
   event->accept();
   QCoreApplication::quit();
-}
-
-bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == Label2 || watched == Label3) && event->type() == QEvent::MouseButtonRelease) {
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    const auto* label = static_cast<QLabel*>(watched);
-    if (mouse->button() == Qt::LeftButton && label->rect().contains(mouse->position().toPoint())) {
-      if (watched == Label2) {
-        Label2Click();
-      } else {
-        Label3Click();
-      }
-      return true;
-    }
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 void TfmMain::reportError(const std::exception& error) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/link_label.h"
 #include "app/popup_notifier.h"
 #include "infra/settings.h"
 #include "parser/release_page.h"
@@ -94,8 +95,8 @@ class TfmMain : public QWidget {
   QPushButton* btnRefresh = nullptr;
   QPushButton* btnHelp = nullptr;
   QPushButton* btnAbout = nullptr;
-  QLabel* Label2 = nullptr;
-  QLabel* Label3 = nullptr;
+  LinkLabel* Label2 = nullptr;
+  LinkLabel* Label3 = nullptr;
 
   // Pages.
   QTabWidget* sPageControl1 = nullptr;
@@ -150,7 +151,6 @@ class TfmMain : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildActions();

@@ -4,14 +4,15 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
 #include <QUrl>
 #include <optional>
 
+#include "app/accessible_roles.h"
 #include "app/caption_bar.h"
 #include "app/display_platform.h"
 #include "app/shown_text.h"
@@ -65,6 +66,7 @@ void setLabelText(QLabel* label, const QString& text) {
 
 TfmPopUp::TfmPopUp(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  installAccessibleRoles();
   setObjectName(QStringLiteral("fmPopUp"));
   const QString caption = QString::fromUtf8(kCaption);
   setWindowTitle(caption);
@@ -76,8 +78,7 @@ TfmPopUp::TfmPopUp(QWidget* owner)
   clientArea->setObjectName(QStringLiteral("popUpClient"));
   clientArea->setGeometry(0, CaptionBar::kHeight, kOuterWidth, kOuterHeight - CaptionBar::kHeight);
 
-  auto makeLabel = [this](const char* name, int left, int top, const char* text, bool bold) {
-    auto* label = new QLabel(clientArea);
+  auto setUp = [](auto* label, const char* name, int left, int top, const char* text, bool bold) {
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     label->setFont(labelFont(bold));
@@ -85,20 +86,28 @@ TfmPopUp::TfmPopUp(QWidget* owner)
     setLabelText(label, QString::fromUtf8(text));
     return label;
   };
+  auto makeLabel = [this, setUp](const char* name, int left, int top, const char* text, bool bold) {
+    return setUp(new QLabel(clientArea), name, left, top, text, bold);
+  };
   Label1 = makeLabel("Label1", 8, 5, kProductHeading, true);
   Label2 = makeLabel("Label2", 8, 21, kDateHeading, true);
   Label3 = makeLabel("Label3", 8, 38, kReleaseHeading, true);
   lbProduct = makeLabel("lbProduct", 72, 5, kProductPlaceholder, true);
   lbDate = makeLabel("lbDate", 72, 23, kDatePlaceholder, true);
   lbRelease = makeLabel("lbRelease", 72, 39, kReleasePlaceholder, true);
-  lbLink = makeLabel("lbLink", 8, 54, kLinkPlaceholder, false);
+  lbLink = setUp(new LinkLabel(clientArea), "lbLink", 8, 54, kLinkPlaceholder, false);
   for (QLabel* label : {lbProduct, lbDate, lbRelease}) setTextColour(label, kValueColour);
   // The link takes its colours as the mouse comes and goes.
-  for (QLabel* label : {lbProduct, lbDate, lbRelease, lbLink}) keepOwnColours(*label);
+  for (QLabel* label : {lbProduct, lbDate, lbRelease, static_cast<QLabel*>(lbLink)}) {
+    keepOwnColours(*label);
+  }
   lbLink->setAccessibleName(QString::fromUtf8(kLinkAccessibleName));
-  lbLink->setCursor(Qt::PointingHandCursor);
   lbLink->setMouseTracking(true);
   lbLink->installEventFilter(this);
+  connect(lbLink, &LinkLabel::activated, this, &TfmPopUp::lbLinkClick);
+  // The keyboard starts on the link, so that Enter opens it; the close button follows.
+  setTabOrder(lbLink, captionBar->buttons().constLast());
+  lbLink->setFocus();
 
   // The place is fixed now, before the first show. Frameless, the outer size is the size.
   // Where the platform places windows itself (Wayland), it is not asked.
@@ -116,6 +125,10 @@ void TfmPopUp::ShowUpdate(const QString& product, const QString& date, const QSt
   setLabelText(lbDate, withoutBidiControls(date));
   setLabelText(lbRelease, withoutBidiControls(release));
   setLabelText(lbLink, shownLink(link));
+  // A screen reader announcing the window reads the whole news at once.
+  setAccessibleDescription(QStringLiteral("%1 %2, %3 %4, %5 %6")
+                               .arg(Label1->text(), lbProduct->text(), Label2->text(),
+                                    lbDate->text(), Label3->text(), lbRelease->text()));
 
   // A platform without translucent windows would warn at every step.
   const bool fades = platformFadesWindows();
@@ -142,6 +155,16 @@ void TfmPopUp::lbLinkClick() {
   openUrl(*url);
 }
 
+void TfmPopUp::keyPressEvent(QKeyEvent* event) {
+  // Escape does what the caption's close button does.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void TfmPopUp::lbLinkMouseMove() {
   setTextColour(lbLink, kLinkHoverColour);
   QFont font = lbLink->font();
@@ -163,12 +186,6 @@ bool TfmPopUp::eventFilter(QObject* watched, QEvent* event) {
         break;
       case QEvent::Leave:
         lbLinkMouseLeave();
-        break;
-      case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-            lbLink->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-          lbLinkClick();
-        }
         break;
       default:
         break;

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/link_label.h"
+
+class QKeyEvent;
 class QLabel;
 
 namespace varnel {
@@ -42,7 +45,7 @@ class TfmPopUp : public QWidget {
   QLabel* lbProduct = nullptr;
   QLabel* lbDate = nullptr;
   QLabel* lbRelease = nullptr;
-  QLabel* lbLink = nullptr;
+  LinkLabel* lbLink = nullptr;
 
   void lbLinkClick();
   void lbLinkMouseMove();
@@ -50,6 +53,7 @@ class TfmPopUp : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool fadeStopped_ = false;

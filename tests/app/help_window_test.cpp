@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "accessible_names.h"
 #include "app/skin_manager.h"
 #include "app/tfm_help.h"
 
@@ -76,6 +78,26 @@ TEST(HelpWindow, TypedTextIsGoneAtTheNextShowing) {
     EXPECT_EQ(linesOf(help.Memo1), helpLines(1));
     EXPECT_EQ(linesOf(help.Memo2), helpLines(2));
   });
+}
+
+TEST(HelpWindow, EscapeClosesItAndScreenReadersFindItsPartsByName) {
+  QPointer<TfmHelp> shown;
+  withHelpOpen([&](TfmHelp& help) {
+    shown = &help;
+    test::expectAccessibleNames({
+        {&help, "Справка"},
+        {help.Memo1, "Справка, часть 1"},
+        {help.Memo2, "Справка, часть 2"},
+        {help.Memo3, "Справка, часть 3"},
+        {help.Image1, "Снимок вкладки «Обновления» с таблицами обновлений"},
+        {help.Image2, "Снимок всплывающего окна об обновлении"},
+    });
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(help.Image1)->role(), QAccessible::Graphic);
+    help.Memo2->setFocus();
+    QTest::keyClick(help.Memo2, Qt::Key_Escape);
+    EXPECT_FALSE(help.isVisible());
+  });
+  EXPECT_TRUE(shown.isNull());
 }
 
 TEST(HelpWindow, AnOwnerDestroyedWhileTheWindowIsOpenLeavesNoDanglingWindow) {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QEnterEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -20,6 +21,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +29,7 @@
 #include <QTreeView>
 #include <filesystem>
 
+#include "accessible_names.h"
 #include "app/caption_bar.h"
 #include "app/options_page.h"
 #include "app/release_table_model.h"
@@ -356,7 +359,8 @@ TEST_F(MainWindowTest, SpaceTicksAndUnticksTheCurrentRowFromAnyColumn) {
 TEST_F(MainWindowTest, ControlsWithoutTextHaveAccessibleNames) {
   TfmMain& w = makeWindow();
   w.show();
-  const std::pair<QWidget*, const char*> named[] = {
+  // What a screen reader is told.
+  test::expectAccessibleNames({
       {w.captionBar->tsMinimizeToTray, "Свернуть в трей"},
       {w.captionBar->captionMinimize, "Свернуть"},
       {w.captionBar->captionClose, "Закрыть"},
@@ -366,14 +370,124 @@ TEST_F(MainWindowTest, ControlsWithoutTextHaveAccessibleNames) {
       {w.tabOptions->lbSkin, "Скин"},
       {w.Label2, "Открыть сайт " VARNEL_SITE_HOST},
       {w.Label3, "Открыть сайт " VARNEL_PARTNER_HOST},
-  };
-  for (const auto& [widget, name] : named) {
-    SCOPED_TRACE(widget->objectName().toStdString());
-    // What a screen reader is told.
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-    ASSERT_NE(accessible, nullptr);
-    EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(name));
+      {w.captionBar, "Заголовок окна"},
+      {w.Panel4, "Панель команд"},
+      {w.sTabSheet1, "Обновления"},
+      {w.tabOptions, "Настройки"},
+      {w.tablesSplitter, "Таблицы обновлений"},
+      {w.sSplitter1, "Разделитель таблиц 7.7 и отчетности"},
+      {w.sSplitter2, "Разделитель таблиц отчетности и 8.1"},
+      {w.sStatusBar1, "Строка состояния"},
+  });
+}
+
+// What a screen reader meets walking the window: every part that the user acts on or reads
+// has a name, the window is a window and the links are links.
+TEST_F(MainWindowTest, ScreenReadersMeetNamedPartsOfTheRightKinds) {
+  TfmMain& w = makeWindow();
+  test::addRow(w.tables().TL77, {"a", "7.70.1", "1"});
+  w.show();
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&w);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name), "Варнел");
+  for (QLabel* link : {static_cast<QLabel*>(w.Label2), static_cast<QLabel*>(w.Label3)}) {
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(link)->role(), QAccessible::Link);
   }
+  for (QTreeView* view : {w.TL77, w.TLReglament, w.TL81}) {
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view);
+    EXPECT_EQ(table->role(), QAccessible::Table);
+    EXPECT_FALSE(table->text(QAccessible::Description).isEmpty());
+  }
+
+  // Containers that only hold others may stay unnamed; the table cells of text are named
+  // by their text, which may be empty.
+  const QList<QAccessible::Role> containers = {QAccessible::Client, QAccessible::Pane,
+                                               QAccessible::LayeredPane, QAccessible::Cell,
+                                               QAccessible::ScrollBar};
+  QList<QAccessibleInterface*> pending = {window};
+  int walked = 0;
+  while (!pending.isEmpty()) {
+    QAccessibleInterface* node = pending.takeFirst();
+    ++walked;
+    const bool linkColumnHeader =
+        node->role() == QAccessible::ColumnHeader && node->state().invisible;
+    if (!containers.contains(node->role()) && !linkColumnHeader && !node->state().invisible) {
+      SCOPED_TRACE(QString("role %1 of %2")
+                       .arg(node->role())
+                       .arg(node->object() ? node->object()->objectName() : "a table part")
+                       .toStdString());
+      EXPECT_FALSE(node->text(QAccessible::Name).trimmed().isEmpty());
+    }
+    for (int i = 0; i < node->childCount(); ++i) {
+      if (QAccessibleInterface* child = node->child(i)) pending << child;
+    }
+  }
+  EXPECT_GT(walked, 40);
+}
+
+TEST_F(MainWindowTest, EscapeOnTheOptionsGoesBackToTheTablesAndTabReachesEveryCommand) {
+  TfmMain& w = makeWindow();
+  w.show();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(w.isActiveWindow());
+  // The keyboard starts on the first command, not on the caption's buttons.
+  EXPECT_EQ(QApplication::focusWidget(), w.btnRefresh);
+  for (QWidget* from :
+       std::initializer_list<QWidget*>{w.tabOptions->cbAutoRun, w.tabOptions->lbSkin}) {
+    SCOPED_TRACE(from->objectName().toStdString());
+    w.sPageControl1->setCurrentWidget(w.tabOptions);
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_Escape);
+    EXPECT_EQ(w.sPageControl1->currentWidget(), w.sTabSheet1);
+    EXPECT_EQ(QApplication::focusWidget(), w.sPageControl1->tabBar());
+  }
+  // On the tables Escape changes nothing.
+  w.TL77->setFocus();
+  QTest::keyClick(w.TL77, Qt::Key_Escape);
+  EXPECT_EQ(w.sPageControl1->currentWidget(), w.sTabSheet1);
+
+  // Tab goes through the header's commands and links, and the caption's buttons come last.
+  w.btnRefresh->setFocus();
+  QList<QWidget*> round;
+  for (int i = 0; i < 12 && !round.contains(QApplication::focusWidget()); ++i) {
+    round << QApplication::focusWidget();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  const QList<QWidget*> expected = {w.btnRefresh,
+                                    w.btnHelp,
+                                    w.btnAbout,
+                                    w.Label2,
+                                    w.Label3,
+                                    w.sPageControl1->tabBar(),
+                                    w.TL77,
+                                    w.TLReglament,
+                                    w.TL81,
+                                    w.captionBar->tsMinimizeToTray,
+                                    w.captionBar->captionMinimize,
+                                    w.captionBar->captionClose};
+  EXPECT_EQ(round, expected);
+
+  // The Menu key (the window system makes it a context menu event for the focused control,
+  // at its current cell) opens the tables' menu, with the commands a mouse finds there, by
+  // that cell.
+  test::addRow(w.tables().TL77, {"a", "7.70.1", "1"});
+  w.TL77->setFocus();
+  w.TL77->setCurrentIndex(w.TL77Model->index(0, 0));
+  const QPoint cell = w.TL77->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, cell, w.TL77->mapToGlobal(cell));
+  QApplication::sendEvent(w.TL77, &menuKey);
+  EXPECT_TRUE(w.pmContext->isVisible());
+  const QRect row = w.TL77->visualRect(w.TL77Model->index(0, 0));
+  EXPECT_LT((w.pmContext->pos() - w.TL77->viewport()->mapToGlobal(row.center())).manhattanLength(),
+            2 * row.height());
+  w.pmContext->close();
+
+  // Enter on a header link opens it, as a click does.
+  w.Label3->setFocus();
+  QTest::keyClick(w.Label3, Qt::Key_Return);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], QUrl("http://" VARNEL_PARTNER_HOST));
 }
 
 TEST_F(MainWindowTest, DelRemovesTheCurrentRowOfThe77TableWhicheverTableItWasOpenedOn) {

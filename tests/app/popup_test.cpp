@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QGuiApplication>
@@ -8,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -250,6 +253,77 @@ TEST_F(PopUpTest, ClosingHidesAndTheOwnerDestroysIt) {
   EXPECT_FALSE(popUp->isVisible());
   owner.reset();
   EXPECT_TRUE(popUp.isNull());
+}
+
+TEST_F(PopUpTest, TheKeyboardStartsOnTheLinkWhichEnterOpensAndEscapeCloses) {
+  auto owner = std::make_unique<QWidget>();
+  QPointer<TfmPopUp> popUp = new TfmPopUp(owner.get());
+  popUp->ShowUpdate("Бухгалтерия", "14.02.2008", "1.6.5.2", "https://v8.1c.ru/");
+  QApplication::setActiveWindow(popUp);
+  ASSERT_TRUE(popUp->isActiveWindow());
+  EXPECT_EQ(QApplication::focusWidget(), popUp->lbLink);
+
+  const struct {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool opens;
+  } keys[] = {
+      {"Return", Qt::Key_Return, Qt::NoModifier, true},
+      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, true},
+      {"Space", Qt::Key_Space, Qt::NoModifier, true},
+      {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, false},
+      {"a letter", Qt::Key_A, Qt::NoModifier, false},
+  };
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.name);
+    opened.clear();
+    QTest::keyClick(popUp->lbLink, k.key, k.modifiers);
+    ASSERT_EQ(opened.size(), k.opens ? 1u : 0u);
+    if (k.opens) {
+      EXPECT_EQ(opened[0], QUrl("https://v8.1c.ru/"));
+    }
+  }
+  // Through the same check as a click: a row without a link opens nothing.
+  popUp->ShowUpdate("p", "d", "r", " ");
+  opened.clear();
+  QTest::keyClick(popUp->lbLink, Qt::Key_Return);
+  EXPECT_TRUE(opened.empty());
+
+  // Tab goes on to the close button and back.
+  QTest::keyClick(popUp->lbLink, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), popUp->captionBar->captionClose);
+  QTest::keyClick(popUp->captionBar->captionClose, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), popUp->lbLink);
+
+  // Escape, wherever the focus is, closes it as the close button does: hidden, not gone.
+  QTest::keyClick(popUp->lbLink, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(popUp.isNull());
+  EXPECT_FALSE(popUp->isVisible());
+}
+
+TEST_F(PopUpTest, ScreenReadersSeeAWindowWithTheNewsAndALinkTheyCanPress) {
+  TfmPopUp popUp(nullptr);
+  popUp.ShowUpdate("Бухгалтерия", "14.02.2008", "1.6.5.2", "https://v8.1c.ru/");
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&popUp);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name), "Доступны обновления !");
+  EXPECT_EQ(window->text(QAccessible::Description),
+            "Продукт : Бухгалтерия, Дата : 14.02.2008, Релиз : 1.6.5.2");
+
+  QAccessibleInterface* link = QAccessible::queryAccessibleInterface(popUp.lbLink);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->role(), QAccessible::Link);
+  EXPECT_EQ(link->text(QAccessible::Name), "Страница релиза");
+  // The address itself, as it will be opened.
+  EXPECT_EQ(link->text(QAccessible::Description), "https://v8.1c.ru/");
+  EXPECT_TRUE(link->state().focusable);
+  ASSERT_NE(link->actionInterface(), nullptr);
+  link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], QUrl("https://v8.1c.ru/"));
 }
 
 TEST_F(PopUpTest, NotifierShowsANewPopUpOwnedByItsOwnerForEachChange) {

@@ -5,13 +5,20 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <cstdlib>
 #include <memory>
 
 #include "app/caption_bar.h"
 #include "app/options_page.h"
+#include "app/release_table_model.h"
 #include "app/skin_manager.h"
 #include "app/tfm_main.h"
 #include "app/tfm_popup.h"
@@ -152,6 +159,67 @@ TEST_F(SkinnedWindows, ControlsKeepTheirFontsThroughChangesOfSkin) {
     if (widget.isNull()) continue;
     SCOPED_TRACE(widget->objectName().toStdString() + " " + widget->metaObject()->className());
     EXPECT_EQ(widget->font(), font);
+  }
+}
+
+// Pixels of two pictures of the same size that differ plainly, not by a shade.
+int plainlyDifferingPixels(const QImage& a, const QImage& b) {
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y);
+      const QColor q = b.pixelColor(x, y);
+      differing += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                       std::abs(p.blue() - q.blue()) >
+                   90;
+    }
+  }
+  return differing;
+}
+
+// Whichever control has the keyboard focus is marked so that the eye finds it, in every skin
+// and whatever the mouse did last: at least half a frame of plainly different pixels.
+TEST_F(SkinnedWindows, TheKeyboardFocusIsVisibleInEveryLook) {
+  TfmMain& w = *window_;
+  w.TL77->setCurrentIndex(w.TL77Model->index(1, 0));
+  const std::pair<QWidget*, int> controls[] = {
+      {w.btnRefresh, 0},
+      {w.Label2, 0},
+      {w.sPageControl1->tabBar(), 0},
+      {w.TL77, 0},
+      {w.captionBar->captionClose, 0},
+      {w.tabOptions->cbAutoRun, 1},
+      {w.tabOptions->lbSkin, 1},
+      {popUp_->lbLink, -1},
+  };
+  const QString saveTo = qEnvironmentVariable("VARNEL_FOCUS_PICTURES");
+  for (int skin = 0; skin < skins().internalSkinCount(); ++skin) {
+    const QString name = skins().internalSkinName(skin);
+    skins().setActiveSkin(name);
+    for (const auto& [control, page] : controls) {
+      SCOPED_TRACE((name + " " + control->objectName() + " " + control->metaObject()->className())
+                       .toStdString());
+      if (page >= 0) w.sPageControl1->setCurrentIndex(page);
+      QWidget* window = control->window();
+      QApplication::setActiveWindow(window);
+      ASSERT_TRUE(window->isActiveWindow());
+      // The focus elsewhere in the same window first.
+      QWidget* elsewhere = w.btnRefresh;
+      if (control == w.btnRefresh) elsewhere = w.btnHelp;
+      if (window == popUp_) elsewhere = popUp_->captionBar->captionClose;
+      elsewhere->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(elsewhere->hasFocus());
+      const QImage without = shot(control);
+      control->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(control->hasFocus());
+      const QImage with = shot(control);
+      if (!saveTo.isEmpty()) {
+        const QString stem = saveTo + "/" + QString(name).remove(' ') + "-" + control->objectName();
+        without.save(stem + "-0.png");
+        with.save(stem + "-1.png");
+      }
+      EXPECT_GE(plainlyDifferingPixels(without, with), control->width() + control->height());
+    }
   }
 }
 

@@ -108,6 +108,8 @@ QImage popUpPicture(TfmMain& window) {
   popUp->ShowUpdate(QString::fromUtf8("Бухгалтерский учет, редакция 4.5"),
                     QStringLiteral("14.12.2026"), QStringLiteral("7.70.567"),
                     QStringLiteral("http://www.varnel.ru/releases/7.70.567/"));
+  // The picture shows the link as the mouse finds it, without the keyboard's frame.
+  popUp->lbLink->clearFocus();
   QApplication::processEvents();
   QImage shot = popUp->grab().toImage().convertToFormat(QImage::Format_RGB888);
   if (shot.size() != kPopUpPictureSize) shot = shot.copy(QRect(QPoint(0, 0), kPopUpPictureSize));
