@@ -9,6 +9,7 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/display_platform.h"
@@ -120,6 +121,32 @@ void prepareFolders(const ProgramLocations& locations) {
                             {settingsFile.filename().string()});
 }
 
+// The application's command line: the program's own, with the platform chosen for it in
+// front. An argument, not QT_QPA_PLATFORM: no process the program starts inherits it.
+class ApplicationArguments {
+ public:
+  ApplicationArguments(int argc, char** argv, const QString& platform)
+      : platform_(platform.toLocal8Bit()) {
+    values_.push_back(argv[0]);
+    if (!platform.isEmpty()) {
+      values_.push_back(option_.data());
+      values_.push_back(platform_.data());
+    }
+    for (int i = 1; i < argc; ++i) values_.push_back(argv[i]);
+    count_ = static_cast<int>(values_.size());
+    values_.push_back(nullptr);
+  }
+  // The application keeps both, and takes its own options out of them.
+  int& count() { return count_; }
+  char** values() { return values_.data(); }
+
+ private:
+  QByteArray option_ = QByteArrayLiteral("-platform");
+  QByteArray platform_;
+  std::vector<char*> values_;
+  int count_ = 0;
+};
+
 // The main window's run in the program, with the handler of unexpected errors and the ways
 // of ending from outside; returns the exit status.
 int runMainWindow(VarnelApplication& app, SingleInstance& instance, const std::string& exe) {
@@ -166,7 +193,16 @@ int runMainWindow(VarnelApplication& app, SingleInstance& instance, const std::s
 }  // namespace
 
 int runProgram(int argc, char** argv) {
-  if (const std::optional<int> exitStatus = handleCommandLine(argc, argv)) return *exitStatus;
+  const CommandLine commandLine = handleCommandLine(argc, argv);
+  if (commandLine.exitStatus) return *commandLine.exitStatus;
+  // Before Qt is asked for a platform: without a display it would abort.
+  const DisplayChoice display = chooseDisplay(
+      commandLine, [](const char* name) { return qEnvironmentVariable(name); },
+      systemDisplayProbes());
+  if (!display.failure.isEmpty()) {
+    complain(display.failure.toStdString());
+    return 1;
+  }
   const std::string exe = programFilePath();
   const ProgramLocations locations = chooseProgramLocations(exe, stateFiles());
   moduleStartUp(locations.settingsFile);
@@ -178,8 +214,8 @@ int runProgram(int argc, char** argv) {
     throw VarnelError(locations.workingDirectory, ec.message());
   }
   for (const std::string& line : locations.logLines) WriteLog(0, line);
-  choosePlatformPlugin();
-  VarnelApplication app(argc, argv);
+  ApplicationArguments arguments(argc, argv, display.platform);
+  VarnelApplication app(arguments.count(), arguments.values());
   installQtTranslations(app);
   QApplication::setApplicationName(QStringLiteral("varnel"));
   QGuiApplication::setDesktopFileName(QStringLiteral(VARNEL_APP_ID));
@@ -198,6 +234,7 @@ int runProgram(int argc, char** argv) {
   }
   if (claimed) {
     prepareFolders(locations);
+    WriteLog(0, platformLogLine(display));
     status = runMainWindow(app, instance, exe);
   }
 
