@@ -109,7 +109,7 @@ void moduleShutDown() {
 }
 
 // What the program does before its main window exists, once it knows it is the only copy.
-void prepareFolders(const ProgramLocations& locations) {
+void prepareFolders(const ProgramLocations& locations, const std::string& exe) {
   // Read at module start-up, before the log had its folder.
   if (const std::optional<std::string>& failure = Settings->loadFailure()) {
     WriteLog(0, *failure + "; the defaults apply, and the file is left as it is");
@@ -119,6 +119,13 @@ void prepareFolders(const ProgramLocations& locations) {
   const std::filesystem::path settingsFile(locations.settingsFile);
   removeStaleTemporaryFiles(settingsFile.parent_path().string(),
                             {settingsFile.filename().string()});
+  // An entry left for a program that has moved or gone would fail at login.
+  try {
+    healAutostartEntry(Settings->loadFailure() ? std::nullopt : std::optional<bool>(Settings->AutoRun),
+                       exe);
+  } catch (const VarnelError& error) {
+    WriteLog(0, error.what());
+  }
 }
 
 // The application's command line: the program's own, with the platform chosen for it in
@@ -233,7 +240,7 @@ int runProgram(int argc, char** argv) {
     status = 1;
   }
   if (claimed) {
-    prepareFolders(locations);
+    prepareFolders(locations, exe);
     WriteLog(0, platformLogLine(display));
     status = runMainWindow(app, instance, exe);
   }
