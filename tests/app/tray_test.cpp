@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDateTime>
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
@@ -34,6 +33,8 @@ void createStateFile77(const std::string& fileName) {
 TEST_F(MainWindowTest, TheTrayIconHasItsMenuAndNoTooltipAndIsAbsentAtFirst) {
   TfmMain& w = makeWindow();
   EXPECT_FALSE(w.rxTray->isVisible());
+  // A read of the page leaves it empty too.
+  w.acRefresh->trigger();
   EXPECT_TRUE(w.rxTray->toolTip().isEmpty());
   EXPECT_EQ(w.rxTray->contextMenu(), w.pmTray);
   // Real pictures, not empty icons: a resource the linker dropped would give none.
@@ -46,33 +47,6 @@ TEST_F(MainWindowTest, TheTrayIconHasItsMenuAndNoTooltipAndIsAbsentAtFirst) {
     }
     EXPECT_GT(opaque, 16 * 16 / 4);
   }
-}
-
-TEST_F(MainWindowTest, TheTooltipTellsWhenThePageWasLastReadAndWhetherItLoaded) {
-  createStateFile77(dir.file("TL77.tls"));
-  bool online = true;
-  MainWindowServices s = services();
-  s.makeParser = [&] {
-    auto parser = std::make_unique<THTMLParser>(THTMLParser::NoDownload{});
-    if (online)
-      parser->LoadDocument("<html><body><table><tr><td>x</td></tr></table></body></html>");
-    return parser;
-  };
-  TfmMain& w = makeWindow(std::move(s));
-  const auto expectToolTip = [&](const char* outcome) {
-    const QString before = QDateTime::currentDateTime().toString("dd.MM.yyyy HH:mm");
-    w.acRefresh->trigger();
-    const QString after = QDateTime::currentDateTime().toString("dd.MM.yyyy HH:mm");
-    const QString tip = w.rxTray->toolTip();
-    EXPECT_TRUE(tip == QString("Последняя проверка: %1, %2").arg(before, outcome) ||
-                tip == QString("Последняя проверка: %1, %2").arg(after, outcome))
-        << tip.toStdString();
-  };
-  expectToolTip("страница прочитана");
-  online = false;
-  expectToolTip("страница не загружена");
-  online = true;
-  expectToolTip("страница прочитана");
 }
 
 TEST_F(MainWindowTest, EveryWayIntoTheTrayHidesTheWindowAndShowsTheIcon) {
@@ -136,7 +110,63 @@ TEST_F(MainWindowTest, WithoutANotificationAreaHidingGoesToTheTaskBar) {
   settle();
   EXPECT_TRUE(w.isVisible());
   EXPECT_TRUE(w.isMinimized());
-  EXPECT_FALSE(w.rxTray->isVisible());
+  // No icon is made before a notification area is there.
+  EXPECT_EQ(w.rxTray, nullptr);
+}
+
+TEST_F(MainWindowTest, ATrayThatComesLateTakesTheWaitingWindowAndOneThatGoesGivesItBack) {
+  createStateFile77(dir.file("TL77.tls"));
+  bool tray = false;
+  TfmMain::trayAvailable = [&] { return tray; };
+  TfmMain& w = makeWindow();
+  w.show();
+  settle();
+  const auto trayComesOrGoes = [&](bool there) {
+    tray = there;
+    w.trayHostChanged();
+    settle();
+  };
+  const auto inTray = [&] {
+    return !w.isVisible() && w.rxTray != nullptr && w.rxTray->isVisible();
+  };
+  const auto onTaskBar = [&] {
+    return w.isVisible() && w.isMinimized() && (w.rxTray == nullptr || !w.rxTray->isVisible());
+  };
+
+  w.acHide->trigger();
+  settle();
+  ASSERT_TRUE(onTaskBar());
+  trayComesOrGoes(true);
+  EXPECT_TRUE(inTray());
+  trayComesOrGoes(false);
+  EXPECT_TRUE(onTaskBar());
+  trayComesOrGoes(true);
+  EXPECT_TRUE(inTray());
+  // As if it had started there: shown from the tray, the window is no longer minimised.
+  w.acShow->trigger();
+  settle();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_FALSE(w.isMinimized());
+
+  // A shown window is left alone by a tray that goes and comes.
+  trayComesOrGoes(false);
+  trayComesOrGoes(true);
+  EXPECT_TRUE(w.isVisible() && !w.isMinimized() && !w.rxTray->isVisible());
+  // So is one that the user took back from the task bar while it waited.
+  trayComesOrGoes(false);
+  w.acHide->trigger();
+  settle();
+  ASSERT_TRUE(onTaskBar());
+  w.showNormal();
+  settle();
+  trayComesOrGoes(true);
+  EXPECT_TRUE(w.isVisible() && !w.isMinimized() && !w.rxTray->isVisible());
+  // A window minimised by its caption button waits for nothing.
+  w.captionBar->captionMinimize->click();
+  settle();
+  trayComesOrGoes(false);
+  trayComesOrGoes(true);
+  EXPECT_TRUE(w.isVisible() && w.isMinimized() && !w.rxTray->isVisible());
 }
 
 TEST_F(MainWindowTest, ShowingRefreshesOnlyWhileThe77StateFileIsMissing) {
