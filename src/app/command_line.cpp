@@ -62,15 +62,18 @@ QString qtOptionsHelp() {
   QStringList names;
   for (const QtOption& option : kQtOptions) {
     QString name = QStringLiteral("-") + QLatin1String(option.name);
-    if (option.alias != nullptr) name = QStringLiteral("-%1, %2").arg(QLatin1String(option.alias), name);
-    if (option.valueName != nullptr) name += QStringLiteral(" ") + QString::fromUtf8(option.valueName);
+    if (option.alias != nullptr)
+      name = QStringLiteral("-%1, %2").arg(QLatin1String(option.alias), name);
+    if (option.valueName != nullptr)
+      name += QStringLiteral(" ") + QString::fromUtf8(option.valueName);
     names.push_back(name);
   }
   qsizetype width = 0;
   for (const QString& name : names) width = std::max(width, name.size());
   for (qsizetype i = 0; i < names.size(); ++i) {
-    lines.push_back(QStringLiteral("  %1  %2").arg(names[i].leftJustified(width),
-                                                    QString::fromUtf8(kQtOptions[i].description)));
+    lines.push_back(
+        QStringLiteral("  %1  %2")
+            .arg(names[i].leftJustified(width), QString::fromUtf8(kQtOptions[i].description)));
   }
   return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
@@ -107,13 +110,14 @@ CommandLine handleCommandLine(int argc, char** argv) {
       continue;
     }
     QString name = argument.startsWith(QLatin1String("--")) ? argument.mid(2)
-                   : argument.startsWith(QLatin1Char('-')) ? argument.mid(1)
-                                                           : QString();
+                   : argument.startsWith(QLatin1Char('-'))  ? argument.mid(1)
+                                                            : QString();
     const QtOption* option = name.isEmpty() ? nullptr : findQtOption(name);
     if (option == nullptr) {
       const qsizetype equals = name.indexOf(QLatin1Char('='));
       const QString before = name.left(equals);
-      if (equals > 0 && (before == QLatin1String("style") || before == QLatin1String("stylesheet"))) {
+      if (equals > 0 &&
+          (before == QLatin1String("style") || before == QLatin1String("stylesheet"))) {
         continue;
       }
       ignored.push_back(argument);
@@ -133,8 +137,9 @@ CommandLine handleCommandLine(int argc, char** argv) {
   if (!ignored.isEmpty()) {
     QStringList quoted;
     for (const QString& argument : ignored) quoted.push_back(QStringLiteral("«%1»").arg(argument));
-    print(stderr, QStringLiteral("varnel: %1\n")
-                      .arg(QString::fromUtf8(kIgnoredArguments).arg(quoted.join(QStringLiteral(", ")))));
+    print(stderr,
+          QStringLiteral("varnel: %1\n")
+              .arg(QString::fromUtf8(kIgnoredArguments).arg(quoted.join(QStringLiteral(", ")))));
   }
   if (help) {
     QCommandLineParser parser;

@@ -43,7 +43,8 @@ bool connectsToSocket(const QString& path) {
   std::memcpy(address.sun_path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  const bool answered = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const bool answered =
+      connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   close(fd);
   return answered;
 }
@@ -101,14 +102,16 @@ DisplayChoice chooseDisplay(const CommandLine& commandLine, const EnvironmentRea
   if (waylandPlugin) {
     // XWayland, when there, remains Qt's way out should the plugin fail to start.
     choice.platform = xAnswers ? QStringLiteral("wayland;xcb") : QStringLiteral("wayland");
-    choice.logNote = QStringLiteral("Wayland (%1) through Qt's wayland plugin").arg(choice.waylandDisplay);
+    choice.logNote =
+        QStringLiteral("Wayland (%1) through Qt's wayland plugin").arg(choice.waylandDisplay);
   } else if (xAnswers) {
     choice.platform = QStringLiteral("xcb");
     choice.logNote = QStringLiteral("X11 (%1)").arg(choice.xDisplay);
     if (waylandAnswers) {
       choice.logNote += QStringLiteral(" through XWayland: Qt's wayland plugin is not installed");
     } else if (!choice.waylandDisplay.isEmpty()) {
-      choice.logNote += QStringLiteral(": the Wayland display %1 does not answer").arg(choice.waylandDisplay);
+      choice.logNote +=
+          QStringLiteral(": the Wayland display %1 does not answer").arg(choice.waylandDisplay);
     }
   } else if (waylandAnswers) {
     choice.failure = QString::fromUtf8(kNoWaylandPlugin).arg(choice.waylandDisplay);

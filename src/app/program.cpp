@@ -121,8 +121,8 @@ void prepareFolders(const ProgramLocations& locations, const std::string& exe) {
                             {settingsFile.filename().string()});
   // An entry left for a program that has moved or gone would fail at login.
   try {
-    healAutostartEntry(Settings->loadFailure() ? std::nullopt : std::optional<bool>(Settings->AutoRun),
-                       exe);
+    healAutostartEntry(
+        Settings->loadFailure() ? std::nullopt : std::optional<bool>(Settings->AutoRun), exe);
   } catch (const VarnelError& error) {
     WriteLog(0, error.what());
   }

@@ -371,9 +371,9 @@ void TfmMain::buildTray() {
 void TfmMain::makeTrayIcon() {
   // By its name in the icon theme as well, so that a StatusNotifierItem host draws it
   // crisp at any size; the picture of its own where the theme lacks it.
-  rxTray = new QSystemTrayIcon(
-      QIcon::fromTheme(QStringLiteral(VARNEL_APP_ID), resourceIcon(QStringLiteral(":/app/tray.png"))),
-      this);
+  rxTray = new QSystemTrayIcon(QIcon::fromTheme(QStringLiteral(VARNEL_APP_ID),
+                                                resourceIcon(QStringLiteral(":/app/tray.png"))),
+                               this);
   rxTray->setObjectName(QStringLiteral("rxTray"));
   rxTray->setToolTip(QString());
   rxTray->setContextMenu(pmTray);

@@ -200,7 +200,7 @@ class TfmMain : public QWidget {
   // cleared when the window is shown, by the program or by the user.
   bool trayWanted_ = false;
   TrayWatcher* trayWatcher_ = nullptr;
-  int reglamentHeight_ = 0;   // set by the second bar alone
+  int reglamentHeight_ = 0;  // set by the second bar alone
 };
 
 }  // namespace varnel

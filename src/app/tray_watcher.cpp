@@ -104,7 +104,8 @@ void TrayWatcher::watchManager() {
   // The same mask as Qt's own tray code asks for on that window, so neither undoes the other.
   const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   xcb_generic_error_t* error = xcb_request_check(
-      connection_, xcb_change_window_attributes_checked(connection_, owner, XCB_CW_EVENT_MASK, &mask));
+      connection_,
+      xcb_change_window_attributes_checked(connection_, owner, XCB_CW_EVENT_MASK, &mask));
   // An error: the window went meanwhile.
   if (error == nullptr) manager_ = owner;
   std::free(error);

@@ -187,8 +187,9 @@ TEST_F(CommandLineTest, QtsOptionsAndAnythingElseLeaveTheProgramToStart) {
     // Running once its log names the display it runs on.
     const std::string log = (root_->path() / "app" / "log.log").string();
     const auto started = [&] {
-      return fs::exists(log) && test::readFile(log).find("Display: the platform chosen by the "
-                                                         "user, offscreen") != std::string::npos;
+      return fs::exists(log) && test::readFile(log).find(
+                                    "Display: the platform chosen by the "
+                                    "user, offscreen") != std::string::npos;
     };
     const QDeadlineTimer deadline(30000);
     while (!started() && process.state() == QProcess::Running && !deadline.hasExpired()) {

@@ -111,8 +111,11 @@ std::string decodeString(const std::string& value) {
       continue;
     }
     const char escaped = value[++i];
-    decoded += escaped == 's' ? ' ' : escaped == 'n' ? '\n' : escaped == 't' ? '\t'
-             : escaped == 'r' ? '\r' : escaped;
+    decoded += escaped == 's'   ? ' '
+               : escaped == 'n' ? '\n'
+               : escaped == 't' ? '\t'
+               : escaped == 'r' ? '\r'
+                                : escaped;
   }
   return decoded;
 }
@@ -273,8 +276,8 @@ TEST_F(AutostartTest, DisablingRemovesOnlyAnEntryThatStartsThisVeryCopy) {
     EXPECT_EQ(!fs::exists(entry()), c.removed);
   }
   // The nasty paths read back from the entry this copy wrote.
-  for (const std::string& path : {programs.file("all \"`$\\% at once/var nel"),
-                                  programs.file("tab\there/line\nbreak")}) {
+  for (const std::string& path :
+       {programs.file("all \"`$\\% at once/var nel"), programs.file("tab\there/line\nbreak")}) {
     SCOPED_TRACE(path);
     makeProgram(path);
     updateAutostartEntry(true, path);
