@@ -17,15 +17,8 @@ require_session_tools xdotool python3
 trap stop_program_and_session EXIT
 prepare_program_run "$exe" "$work"
 
-fail() {
-  report_failure "$*" "$work/failure.png" "$work"/*.log
-  exit 1
-}
-
 start_x "$work"
-cp "$demo/earlier.html" "$work/page.html"
-serve_page "$work/page.html" "$work/server.log" || fail "the page server did not start"
-export VARNEL_RELEASE_URL="$page_url"
+serve_demo_page "$demo" "$work"
 export XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=varnel-no-compositor
 
 # The browser's stand-in, first on the PATH.

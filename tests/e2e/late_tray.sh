@@ -20,20 +20,10 @@ require_session_tools trayer xdotool xwininfo xprop dbus-daemon dbus-send python
 trap stop_program_and_session EXIT
 prepare_program_run "$exe" "$work"
 
-fail() {
-  report_failure "$*" "$work/failure.png" "$work"/*.log
-  exit 1
-}
-
 start_x "$work"
-cp "$demo/earlier.html" "$work/page.html"
-serve_page "$work/page.html" "$work/server.log" || fail "the page server did not start"
-export VARNEL_RELEASE_URL="$page_url"
+serve_demo_page "$demo" "$work"
 # A session bus of this run's own, with no watcher on it until one is started.
-dbus-daemon --session --nofork --print-address=3 3>"$work/bus" 2>"$work/dbus.log" &
-session_pids+=($!)
-wait_for 20 test -s "$work/bus" || fail "dbus-daemon did not start"
-export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")"
+start_session_bus "$work"
 
 printf '[SETTINGS]\nStartMinimized=1\nAutoRun=0\n' >"$app/varnel.ini"
 start_varnel() {

@@ -24,15 +24,8 @@ export XDG_DATA_DIRS="$here/../../share:/usr/local/share:/usr/share"
 # The session bus is one of this run's own (or none, for the XEmbed host).
 unset DBUS_SESSION_BUS_ADDRESS
 
-fail() {
-  report_failure "$*" "$work/failure.png" "$work"/*.log
-  exit 1
-}
-
 start_x "$work"
-cp "$demo/earlier.html" "$work/page.html"
-serve_page "$work/page.html" "$work/server.log" || fail "the page server did not start"
-export VARNEL_RELEASE_URL="$page_url"
+serve_demo_page "$demo" "$work"
 
 # Each start goes into the tray at once; a click has to bring the window back.
 page_read() { grep -q 'GET /table_renew/index.php' "$work/server.log"; }
@@ -63,10 +56,7 @@ stop_varnel
 kill "${session_pids[-1]}" 2>/dev/null || true
 
 # 2. StatusNotifierItem: a private session bus with a watcher that has a host.
-dbus-daemon --session --nofork --print-address=3 3>"$work/bus" 2>"$work/dbus.log" &
-session_pids+=($!)
-wait_for 20 test -s "$work/bus" || fail "dbus-daemon did not start"
-export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")"
+start_session_bus "$work"
 : >"$work/items"
 /usr/bin/python3 "$here/sni_watcher.py" "$work/items" 2>"$work/watcher.log" &
 session_pids+=($!)

@@ -28,19 +28,9 @@ unset DISPLAY XDG_SESSION_TYPE
 state_tool() { python3 "$here/state_tool.py" "$@"; }
 atspi() { /usr/bin/python3 "$here/wayland_atspi.py" "$@"; }
 
-fail() {
-  report_failure "$*" /dev/null "$work"/*.log
-  exit 1
-}
+serve_demo_page "$demo" "$work"
 
-cp "$demo/earlier.html" "$work/page.html"
-serve_page "$work/page.html" "$work/server.log" || fail "the page server did not start"
-export VARNEL_RELEASE_URL="$page_url"
-
-dbus-daemon --session --nofork --print-address=3 3>"$work/bus" 2>"$work/dbus.log" &
-session_pids+=($!)
-wait_for 20 test -s "$work/bus" || fail "dbus-daemon did not start"
-export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")"
+start_session_bus "$work"
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
 session_pids+=($!)
 # Qt offers its widgets to AT-SPI without a desktop that asks it to.
