@@ -30,20 +30,20 @@ struct QtOption {
   const char* description;
 };
 constexpr QtOption kQtOptions[] = {
-    {"platform", nullptr, "МОДУЛЬ", "платформенный модуль Qt: xcb, wayland, offscreen…"},
-    {"platformpluginpath", nullptr, "ПАПКА", "папка платформенных модулей"},
-    {"platformtheme", nullptr, "ТЕМА", "тема платформы"},
-    {"plugin", nullptr, "МОДУЛЬ", "дополнительный модуль (устройства ввода)"},
-    {"display", nullptr, "ДИСПЛЕЙ", "X-сервер вместо заданного в DISPLAY"},
-    {"qwindowgeometry", "geometry", "ГЕОМЕТРИЯ", "положение и размер первого окна"},
-    {"qwindowtitle", "title", "ЗАГОЛОВОК", "заголовок первого окна"},
-    {"qwindowicon", "icon", "ФАЙЛ", "значок окон"},
-    {"name", nullptr, "ИМЯ", "имя программы в классе окна X11"},
-    {"reverse", nullptr, nullptr, "расположение справа налево"},
-    {"session", nullptr, "ИД", "восстановление сеанса с этим идентификатором"},
-    {"style", nullptr, "СТИЛЬ", "стиль виджетов Qt"},
-    {"stylesheet", nullptr, "ФАЙЛ", "таблица стилей Qt"},
-    {"widgetcount", nullptr, nullptr, "при выходе сообщить, сколько виджетов осталось"},
+    {"platform", nullptr, "МОДУЛЬ", "Платформенный модуль Qt: xcb, wayland, offscreen…"},
+    {"platformpluginpath", nullptr, "ПАПКА", "Папка платформенных модулей."},
+    {"platformtheme", nullptr, "ТЕМА", "Тема платформы."},
+    {"plugin", nullptr, "МОДУЛЬ", "Дополнительный модуль (устройства ввода)."},
+    {"display", nullptr, "ДИСПЛЕЙ", "X-сервер вместо заданного в DISPLAY."},
+    {"qwindowgeometry", "geometry", "ГЕОМЕТРИЯ", "Положение и размер первого окна."},
+    {"qwindowtitle", "title", "ЗАГОЛОВОК", "Заголовок первого окна."},
+    {"qwindowicon", "icon", "ФАЙЛ", "Значок окон."},
+    {"name", nullptr, "ИМЯ", "Имя программы в классе окна X11."},
+    {"reverse", nullptr, nullptr, "Расположение справа налево."},
+    {"session", nullptr, "ИД", "Восстановить сеанс с этим идентификатором."},
+    {"style", nullptr, "СТИЛЬ", "Стиль виджетов Qt."},
+    {"stylesheet", nullptr, "ФАЙЛ", "Таблица стилей Qt."},
+    {"widgetcount", nullptr, nullptr, "При выходе сообщить, сколько виджетов осталось."},
 };
 
 const QtOption* findQtOption(const QString& name) {

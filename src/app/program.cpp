@@ -2,6 +2,7 @@
 #include "app/program.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QSessionManager>
 #include <QString>
 #include <exception>
@@ -15,6 +16,7 @@
 #include "app/display_platform.h"
 #include "app/error_reporter.h"
 #include "app/helper_reader.h"
+#include "app/options_page.h"
 #include "app/qt_translations.h"
 #include "app/signal_bridge.h"
 #include "app/single_instance.h"
@@ -178,7 +180,15 @@ int runMainWindow(VarnelApplication& app, SingleInstance& instance, const std::s
   QObject::connect(&signalBridge, &SignalBridge::quitRequested, window,
                    [&program] { program.quit(); });
   QObject::connect(&app, &QGuiApplication::commitDataRequest, window,
-                   [&program](QSessionManager&) { program.quit(); });
+                   [&program, window](QSessionManager& manager) {
+                     // The autostart entry starts the program at the next login; a session
+                     // manager that restored it too would start a second copy, which only
+                     // brings the first one's window up.
+                     if (window->tabOptions->cbAutoRun->isChecked()) {
+                       manager.setRestartHint(QSessionManager::RestartNever);
+                     }
+                     program.quit();
+                   });
   QObject::connect(&instance, &SingleInstance::showRequested, window, &TfmMain::acShowExecute);
 
   int status = program.run();
