@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <memory>
 
 #include "app/caption_bar.h"
 #include "app/options_page.h"
@@ -116,13 +117,14 @@ TEST_F(MainWindowTest, WithoutANotificationAreaHidingGoesToTheTaskBar) {
 
 TEST_F(MainWindowTest, ATrayThatComesLateTakesTheWaitingWindowAndOneThatGoesGivesItBack) {
   createStateFile77(dir.file("TL77.tls"));
-  bool tray = false;
-  TfmMain::trayAvailable = [&] { return tray; };
+  // Shared: the hook outlives the test body.
+  const auto tray = std::make_shared<bool>(false);
+  TfmMain::trayAvailable = [tray] { return *tray; };
   TfmMain& w = makeWindow();
   w.show();
   settle();
   const auto trayComesOrGoes = [&](bool there) {
-    tray = there;
+    *tray = there;
     w.trayHostChanged();
     settle();
   };
