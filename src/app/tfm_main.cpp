@@ -151,7 +151,6 @@ TfmMain::TfmMain(TSettings& settings, MainWindowServices services, QWidget* pare
   buildHeader();
   buildPages();
   buildMenus();
-  buildTray();
   connect(captionBar, &CaptionBar::minimizeToTrayClicked, acHide, [this] { acHide->trigger(); });
 
   RefreshEnvironment environment;
@@ -362,12 +361,6 @@ void TfmMain::buildMenus() {
   miClose = addActionItem(pmTray, "miClose", acExit);
 }
 
-void TfmMain::buildTray() {
-  trayWatcher_ = new TrayWatcher(this);
-  connect(trayWatcher_, &TrayWatcher::changed, this, &TfmMain::trayHostChanged);
-  if (trayShowable()) makeTrayIcon();
-}
-
 void TfmMain::makeTrayIcon() {
   // By its name in the icon theme as well, so that a StatusNotifierItem host draws it
   // crisp at any size; the picture of its own where the theme lacks it.
@@ -467,7 +460,13 @@ void TfmMain::acHideExecute() { hideToTray(); }
 
 std::function<bool()> TfmMain::trayAvailable;
 
-bool TfmMain::trayShowable() const {
+bool TfmMain::trayShowable() {
+  // Watched from the first time the window is to go there; until then the program spends
+  // nothing on trays.
+  if (trayWatcher_ == nullptr) {
+    trayWatcher_ = new TrayWatcher(this);
+    connect(trayWatcher_, &TrayWatcher::changed, this, &TfmMain::trayHostChanged);
+  }
   if (trayAvailable) return trayAvailable();
   // Once the icon exists, Qt's own check knows the kind of tray that icon uses.
   return rxTray != nullptr ? QSystemTrayIcon::isSystemTrayAvailable() : trayWatcher_->present();

@@ -146,7 +146,8 @@ class TfmMain : public QWidget {
   QAction* N8 = nullptr;
   QAction* miClose = nullptr;
 
-  // Made once a notification area is there (Qt takes the kind it finds then for the run).
+  // Made the first time the window goes into a notification area that is there (Qt takes
+  // the kind of tray it finds then for the whole run); nullptr until then.
   QSystemTrayIcon* rxTray = nullptr;
   QTimer* timHide = nullptr;
   QTimer* tmAutoRefresh = nullptr;
@@ -163,7 +164,6 @@ class TfmMain : public QWidget {
   void buildHeader();
   void buildPages();
   void buildMenus();
-  void buildTray();
   QTreeView* makeTableView(const char* name, ReleaseTableModel* model, QWidget* parent);
   void reportError(const std::exception& error);
   // The one gate for what waits for a running refresh (Refresher's header says why).
@@ -182,7 +182,7 @@ class TfmMain : public QWidget {
   std::unique_ptr<ReleasePage> readPage();
   void cancelRefresh();
   void hideToTray();
-  bool trayShowable() const;
+  bool trayShowable();
   void makeTrayIcon();
   // The icon first, then the window hidden.
   void moveIntoTray();

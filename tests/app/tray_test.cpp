@@ -24,6 +24,9 @@ using test::MainWindowTest;
 // Lets the timHide interval pass with the event loop running.
 void waitPastTimHide() { QTest::qWait(TfmMain::kTimHideInterval + 300); }
 
+// The icon is made the first time the window goes into a tray.
+bool iconShown(const TfmMain& w) { return w.rxTray != nullptr && w.rxTray->isVisible(); }
+
 void createStateFile77(const std::string& fileName) {
   ReleaseTable table(TableLayout::Platform);
   table.appendRow();
@@ -33,7 +36,10 @@ void createStateFile77(const std::string& fileName) {
 
 TEST_F(MainWindowTest, TheTrayIconHasItsMenuAndNoTooltipAndIsAbsentAtFirst) {
   TfmMain& w = makeWindow();
-  EXPECT_FALSE(w.rxTray->isVisible());
+  EXPECT_FALSE(iconShown(w));
+  w.show();
+  w.acHide->trigger();
+  ASSERT_TRUE(iconShown(w));
   // A read of the page leaves it empty too.
   w.acRefresh->trigger();
   EXPECT_TRUE(w.rxTray->toolTip().isEmpty());
@@ -65,14 +71,14 @@ TEST_F(MainWindowTest, EveryWayIntoTheTrayHidesTheWindowAndShowsTheIcon) {
     w.acShow->trigger();
     settle();
     ASSERT_TRUE(w.isVisible());
-    ASSERT_FALSE(w.rxTray->isVisible());
+    ASSERT_FALSE(iconShown(w));
     hide();
     EXPECT_FALSE(w.isVisible());
-    EXPECT_TRUE(w.rxTray->isVisible());
+    EXPECT_TRUE(iconShown(w));
     // Hiding again changes nothing.
     w.miHide->trigger();
     EXPECT_FALSE(w.isVisible());
-    EXPECT_TRUE(w.rxTray->isVisible());
+    EXPECT_TRUE(iconShown(w));
   }
 }
 
@@ -83,15 +89,15 @@ TEST_F(MainWindowTest, ShowingFromTheTrayByMenuOrDoubleClickRemovesTheIcon) {
   w.acHide->trigger();
   emit w.rxTray->activated(QSystemTrayIcon::Trigger);  // a single click: nothing
   EXPECT_FALSE(w.isVisible());
-  EXPECT_TRUE(w.rxTray->isVisible());
+  EXPECT_TRUE(iconShown(w));
   emit w.rxTray->activated(QSystemTrayIcon::DoubleClick);
   EXPECT_TRUE(w.isVisible());
-  EXPECT_FALSE(w.rxTray->isVisible());
+  EXPECT_FALSE(iconShown(w));
 
   w.acHide->trigger();
   w.miShow->trigger();
   EXPECT_TRUE(w.isVisible());
-  EXPECT_FALSE(w.rxTray->isVisible());
+  EXPECT_FALSE(iconShown(w));
 }
 
 TEST_F(MainWindowTest, TheCaptionsMinimiseButtonGoesToTheTaskBarNotTheTray) {
@@ -99,7 +105,7 @@ TEST_F(MainWindowTest, TheCaptionsMinimiseButtonGoesToTheTaskBarNotTheTray) {
   w.show();
   w.captionBar->captionMinimize->click();
   EXPECT_TRUE(w.isMinimized());
-  EXPECT_FALSE(w.rxTray->isVisible());
+  EXPECT_FALSE(iconShown(w));
 }
 
 TEST_F(MainWindowTest, WithoutANotificationAreaHidingGoesToTheTaskBar) {
@@ -128,12 +134,8 @@ TEST_F(MainWindowTest, ATrayThatComesLateTakesTheWaitingWindowAndOneThatGoesGive
     w.trayHostChanged();
     settle();
   };
-  const auto inTray = [&] {
-    return !w.isVisible() && w.rxTray != nullptr && w.rxTray->isVisible();
-  };
-  const auto onTaskBar = [&] {
-    return w.isVisible() && w.isMinimized() && (w.rxTray == nullptr || !w.rxTray->isVisible());
-  };
+  const auto inTray = [&] { return !w.isVisible() && iconShown(w); };
+  const auto onTaskBar = [&] { return w.isVisible() && w.isMinimized() && !iconShown(w); };
 
   w.acHide->trigger();
   settle();
@@ -153,7 +155,7 @@ TEST_F(MainWindowTest, ATrayThatComesLateTakesTheWaitingWindowAndOneThatGoesGive
   // A shown window is left alone by a tray that goes and comes.
   trayComesOrGoes(false);
   trayComesOrGoes(true);
-  EXPECT_TRUE(w.isVisible() && !w.isMinimized() && !w.rxTray->isVisible());
+  EXPECT_TRUE(w.isVisible() && !w.isMinimized() && !iconShown(w));
   // So is one that the user took back from the task bar while it waited.
   trayComesOrGoes(false);
   w.acHide->trigger();
@@ -162,13 +164,13 @@ TEST_F(MainWindowTest, ATrayThatComesLateTakesTheWaitingWindowAndOneThatGoesGive
   w.showNormal();
   settle();
   trayComesOrGoes(true);
-  EXPECT_TRUE(w.isVisible() && !w.isMinimized() && !w.rxTray->isVisible());
+  EXPECT_TRUE(w.isVisible() && !w.isMinimized() && !iconShown(w));
   // A window minimised by its caption button waits for nothing.
   w.captionBar->captionMinimize->click();
   settle();
   trayComesOrGoes(false);
   trayComesOrGoes(true);
-  EXPECT_TRUE(w.isVisible() && w.isMinimized() && !w.rxTray->isVisible());
+  EXPECT_TRUE(w.isVisible() && w.isMinimized() && !iconShown(w));
 }
 
 TEST_F(MainWindowTest, ShowingRefreshesOnlyWhileThe77StateFileIsMissing) {
@@ -204,13 +206,13 @@ TEST_F(MainWindowTest, StartMinimizedHidesToTheTrayOnceAboutASecondAfterCreation
   EXPECT_TRUE(w.isVisible());
   waitPastTimHide();
   EXPECT_FALSE(w.isVisible());
-  EXPECT_TRUE(w.rxTray->isVisible());
+  EXPECT_TRUE(iconShown(w));
   EXPECT_FALSE(w.timHide->isActive());
   // Once per run: restored, it stays.
   w.acShow->trigger();
   waitPastTimHide();
   EXPECT_TRUE(w.isVisible());
-  EXPECT_FALSE(w.rxTray->isVisible());
+  EXPECT_FALSE(iconShown(w));
 }
 
 TEST_F(MainWindowTest, WithoutStartMinimizedTheWindowStaysAndNoIconAppears) {
@@ -220,7 +222,7 @@ TEST_F(MainWindowTest, WithoutStartMinimizedTheWindowStaysAndNoIconAppears) {
   w.show();
   waitPastTimHide();
   EXPECT_TRUE(w.isVisible());
-  EXPECT_FALSE(w.rxTray->isVisible());
+  EXPECT_FALSE(iconShown(w));
   EXPECT_FALSE(w.timHide->isActive());
 }
 
@@ -230,12 +232,12 @@ TEST_F(MainWindowTest, StartUpHidingWaitsForTheFirstShow) {
   TfmMain& w = makeWindow();
   // A first refresh longer than the interval: the event comes while nothing is shown.
   waitPastTimHide();
-  EXPECT_FALSE(w.rxTray->isVisible());
+  EXPECT_FALSE(iconShown(w));
   EXPECT_FALSE(w.timHide->isActive());
   w.show();
   settle();
   EXPECT_FALSE(w.isVisible());
-  EXPECT_TRUE(w.rxTray->isVisible());
+  EXPECT_TRUE(iconShown(w));
 }
 
 }  // namespace
