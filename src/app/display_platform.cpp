@@ -88,18 +88,16 @@ DisplayChoice chooseDisplay(const CommandLine& commandLine, const EnvironmentRea
   if (!commandLine.display.isEmpty()) choice.waylandDisplay.clear();
 
   const bool xAnswers = !choice.xDisplay.isEmpty() && probes.xServerAnswers(choice.xDisplay);
+  // A socket's name lies in XDG_RUNTIME_DIR, as libwayland looks for it; a path stands alone.
   bool waylandAnswers = false;
-  if (!choice.waylandDisplay.isEmpty()) {
-    const QString runtime = environment("XDG_RUNTIME_DIR");
-    const QString socket = choice.waylandDisplay.startsWith(QLatin1Char('/'))
-                               ? choice.waylandDisplay
-                               : runtime + QLatin1Char('/') + choice.waylandDisplay;
-    waylandAnswers = (!runtime.isEmpty() || choice.waylandDisplay.startsWith(QLatin1Char('/'))) &&
-                     probes.waylandSocketAnswers(socket);
+  const bool socketPath = choice.waylandDisplay.startsWith(QLatin1Char('/'));
+  const QString runtime = environment("XDG_RUNTIME_DIR");
+  if (!choice.waylandDisplay.isEmpty() && (socketPath || !runtime.isEmpty())) {
+    waylandAnswers = probes.waylandSocketAnswers(
+        socketPath ? choice.waylandDisplay : runtime + QLatin1Char('/') + choice.waylandDisplay);
   }
 
-  const bool waylandPlugin = waylandAnswers && probes.waylandPluginInstalled();
-  if (waylandPlugin) {
+  if (waylandAnswers && probes.waylandPluginInstalled()) {
     // XWayland, when there, remains Qt's way out should the plugin fail to start.
     choice.platform = xAnswers ? QStringLiteral("wayland;xcb") : QStringLiteral("wayland");
     choice.logNote =
