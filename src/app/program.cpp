@@ -2,6 +2,7 @@
 #include "app/program.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QSessionManager>
 #include <QString>
 #include <exception>
@@ -9,11 +10,13 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/display_platform.h"
 #include "app/error_reporter.h"
 #include "app/helper_reader.h"
+#include "app/options_page.h"
 #include "app/qt_translations.h"
 #include "app/signal_bridge.h"
 #include "app/single_instance.h"
@@ -108,7 +111,7 @@ void moduleShutDown() {
 }
 
 // What the program does before its main window exists, once it knows it is the only copy.
-void prepareFolders(const ProgramLocations& locations) {
+void prepareFolders(const ProgramLocations& locations, const std::string& exe) {
   // Read at module start-up, before the log had its folder.
   if (const std::optional<std::string>& failure = Settings->loadFailure()) {
     WriteLog(0, *failure + "; the defaults apply, and the file is left as it is");
@@ -118,7 +121,40 @@ void prepareFolders(const ProgramLocations& locations) {
   const std::filesystem::path settingsFile(locations.settingsFile);
   removeStaleTemporaryFiles(settingsFile.parent_path().string(),
                             {settingsFile.filename().string()});
+  // An entry left for a program that has moved or gone would fail at login.
+  try {
+    healAutostartEntry(
+        Settings->loadFailure() ? std::nullopt : std::optional<bool>(Settings->AutoRun), exe);
+  } catch (const VarnelError& error) {
+    WriteLog(0, error.what());
+  }
 }
+
+// The application's command line: the program's own, with the platform chosen for it in
+// front. An argument, not QT_QPA_PLATFORM: no process the program starts inherits it.
+class ApplicationArguments {
+ public:
+  ApplicationArguments(int argc, char** argv, const QString& platform)
+      : platform_(platform.toLocal8Bit()) {
+    values_.push_back(argv[0]);
+    if (!platform.isEmpty()) {
+      values_.push_back(option_.data());
+      values_.push_back(platform_.data());
+    }
+    for (int i = 1; i < argc; ++i) values_.push_back(argv[i]);
+    count_ = static_cast<int>(values_.size());
+    values_.push_back(nullptr);
+  }
+  // The application keeps both, and takes its own options out of them.
+  int& count() { return count_; }
+  char** values() { return values_.data(); }
+
+ private:
+  QByteArray option_ = QByteArrayLiteral("-platform");
+  QByteArray platform_;
+  std::vector<char*> values_;
+  int count_ = 0;
+};
 
 // The main window's run in the program, with the handler of unexpected errors and the ways
 // of ending from outside; returns the exit status.
@@ -144,7 +180,15 @@ int runMainWindow(VarnelApplication& app, SingleInstance& instance, const std::s
   QObject::connect(&signalBridge, &SignalBridge::quitRequested, window,
                    [&program] { program.quit(); });
   QObject::connect(&app, &QGuiApplication::commitDataRequest, window,
-                   [&program](QSessionManager&) { program.quit(); });
+                   [&program, window](QSessionManager& manager) {
+                     // The autostart entry starts the program at the next login; a session
+                     // manager that restored it too would start a second copy, which only
+                     // brings the first one's window up.
+                     if (window->tabOptions->cbAutoRun->isChecked()) {
+                       manager.setRestartHint(QSessionManager::RestartNever);
+                     }
+                     program.quit();
+                   });
   QObject::connect(&instance, &SingleInstance::showRequested, window, &TfmMain::acShowExecute);
 
   int status = program.run();
@@ -166,7 +210,16 @@ int runMainWindow(VarnelApplication& app, SingleInstance& instance, const std::s
 }  // namespace
 
 int runProgram(int argc, char** argv) {
-  if (const std::optional<int> exitStatus = handleCommandLine(argc, argv)) return *exitStatus;
+  const CommandLine commandLine = handleCommandLine(argc, argv);
+  if (commandLine.exitStatus) return *commandLine.exitStatus;
+  // Before Qt is asked for a platform: without a display it would abort.
+  const DisplayChoice display = chooseDisplay(
+      commandLine, [](const char* name) { return qEnvironmentVariable(name); },
+      systemDisplayProbes());
+  if (!display.failure.isEmpty()) {
+    complain(display.failure.toStdString());
+    return 1;
+  }
   const std::string exe = programFilePath();
   const ProgramLocations locations = chooseProgramLocations(exe, stateFiles());
   moduleStartUp(locations.settingsFile);
@@ -178,8 +231,8 @@ int runProgram(int argc, char** argv) {
     throw VarnelError(locations.workingDirectory, ec.message());
   }
   for (const std::string& line : locations.logLines) WriteLog(0, line);
-  choosePlatformPlugin();
-  VarnelApplication app(argc, argv);
+  ApplicationArguments arguments(argc, argv, display.platform);
+  VarnelApplication app(arguments.count(), arguments.values());
   installQtTranslations(app);
   QApplication::setApplicationName(QStringLiteral("varnel"));
   QGuiApplication::setDesktopFileName(QStringLiteral(VARNEL_APP_ID));
@@ -197,7 +250,8 @@ int runProgram(int argc, char** argv) {
     status = 1;
   }
   if (claimed) {
-    prepareFolders(locations);
+    prepareFolders(locations, exe);
+    WriteLog(0, platformLogLine(display));
     status = runMainWindow(app, instance, exe);
   }
 

@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -34,6 +33,7 @@
 #include "app/skin_manager.h"
 #include "app/tfm_help.h"
 #include "app/tray_status.h"
+#include "app/tray_watcher.h"
 #include "app/url_opener.h"
 #include "app/widget_helpers.h"
 #include "infra/varnel_error.h"
@@ -161,20 +161,13 @@ TfmMain::TfmMain(TSettings& settings, MainWindowServices services, QWidget* pare
   buildHeader();
   buildPages();
   buildMenus();
-  buildTray();
   connect(captionBar, &CaptionBar::minimizeToTrayClicked, acHide, [this] { acHide->trigger(); });
   // The keyboard starts on the first command; Tab reaches the caption's buttons after the
   // tables.
   btnRefresh->setFocus();
 
   RefreshEnvironment environment;
-  // Every read of the page also tells the tray icon's tooltip how it went.
-  environment.makeParser = [this] {
-    std::unique_ptr<ReleasePage> page = readPage();
-    rxTray->setToolTip(
-        lastCheckToolTip(QDateTime::currentDateTime(), page != nullptr && page->loaded()));
-    return page;
-  };
+  environment.makeParser = [this] { return readPage(); };
   environment.fileExists = stateFileExists;
   environment.notifier = &notifier_;
   environment.onError = [this](const std::exception& error) { reportError(error); };
@@ -397,8 +390,12 @@ void TfmMain::buildMenus() {
   miClose = addActionItem(pmTray, "miClose", acExit);
 }
 
-void TfmMain::buildTray() {
-  rxTray = new QSystemTrayIcon(resourceIcon(QStringLiteral(":/app/tray.png")), this);
+void TfmMain::makeTrayIcon() {
+  // By its name in the icon theme as well, so that a StatusNotifierItem host draws it
+  // crisp at any size; the picture of its own where the theme lacks it.
+  rxTray = new QSystemTrayIcon(QIcon::fromTheme(QStringLiteral(VARNEL_APP_ID),
+                                                resourceIcon(QStringLiteral(":/app/tray.png"))),
+                               this);
   rxTray->setObjectName(QStringLiteral("rxTray"));
   rxTray->setToolTip(QString());
   rxTray->setContextMenu(pmTray);
@@ -429,7 +426,7 @@ void TfmMain::AfterConstruction() {
 
 void TfmMain::BeforeDestruction() {
   hide();
-  rxTray->hide();
+  if (rxTray != nullptr) rxTray->hide();
   settings_.AutoRun = tabOptions->cbAutoRun->isChecked();
   settings_.StartMinimized = tabOptions->cbStartMinimized->isChecked();
   settings_.SkinName = sSkinManager1->activeSkinName().toStdString();
@@ -479,27 +476,59 @@ void TfmMain::acHelpExecute() { showHelpWindow(this); }
 void TfmMain::acAboutExecute() { openUrl(QUrl(QString::fromUtf8(kHomePage))); }
 
 void TfmMain::acShowExecute() {
+  trayWanted_ = false;
+  // Also a window that waits on the task bar for a tray.
+  setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();
   activateWindow();
-  rxTray->hide();
+  if (rxTray != nullptr) rxTray->hide();
 }
 
 void TfmMain::acHideExecute() { hideToTray(); }
 
-std::function<bool()> TfmMain::trayAvailable = [] {
-  return QSystemTrayIcon::isSystemTrayAvailable();
-};
+std::function<bool()> TfmMain::trayAvailable;
+
+bool TfmMain::trayShowable() {
+  // Watched from the first time the window is to go there; until then the program spends
+  // nothing on trays.
+  if (trayWatcher_ == nullptr) {
+    trayWatcher_ = new TrayWatcher(this);
+    connect(trayWatcher_, &TrayWatcher::changed, this, &TfmMain::trayHostChanged);
+  }
+  if (trayAvailable) return trayAvailable();
+  // Once the icon exists, Qt's own check knows the kind of tray that icon uses.
+  return rxTray != nullptr ? QSystemTrayIcon::isSystemTrayAvailable() : trayWatcher_->present();
+}
 
 void TfmMain::hideToTray() {
+  trayWanted_ = true;
   // A desktop without a notification area would leave no way back to a hidden window:
-  // there the window goes to the task bar instead.
-  if (!trayAvailable()) {
+  // there the window waits on the task bar until one comes (trayHostChanged).
+  if (!trayShowable()) {
     showMinimized();
     return;
   }
+  moveIntoTray();
+}
+
+void TfmMain::moveIntoTray() {
+  if (rxTray == nullptr) makeTrayIcon();
   rxTray->show();
+  // Still minimised when it waited on the task bar: acShowExecute restores it (leaving the
+  // state here would map the window on X11).
   hide();
+}
+
+void TfmMain::trayHostChanged() {
+  if (!trayWanted_) return;
+  const bool there = trayShowable();
+  if (there && isVisible()) {
+    moveIntoTray();
+  } else if (!there && !isVisible()) {
+    if (rxTray != nullptr) rxTray->hide();
+    showMinimized();
+  }
 }
 
 void TfmMain::acExitExecute() { close(); }
@@ -606,6 +635,14 @@ void TfmMain::closeEvent(QCloseEvent* event) {
   }
   event->accept();
   QCoreApplication::quit();
+}
+
+void TfmMain::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The user took the waiting window back from the task bar: it stays.
+  if (event->type() == QEvent::WindowStateChange && trayWanted_ && isVisible() && !isMinimized()) {
+    trayWanted_ = false;
+  }
 }
 
 void TfmMain::reportError(const std::exception& error) {

@@ -33,6 +33,7 @@ class CaptionBar;
 class OptionsPage;
 class ReleaseTableModel;
 class SkinManager;
+class TrayWatcher;
 
 // What the program hands the main window from outside; tests give their own.
 struct MainWindowServices {
@@ -57,7 +58,7 @@ class TfmMain : public QWidget {
   static constexpr int kClientHeight = 494;
   static constexpr int kTimHideInterval = 1000;
   static constexpr int kAutoRefreshInterval = 13'320'000;
-  // Whether the desktop shows tray icons; replaceable for tests.
+  // Whether the desktop shows tray icons; empty: asks the desktop. Replaceable for tests.
   static std::function<bool()> trayAvailable;
 
   TfmMain(TSettings& settings, MainWindowServices services, QWidget* parent = nullptr);
@@ -87,6 +88,9 @@ class TfmMain : public QWidget {
   void sSplitter1Moved();
   void Label2Click();
   void Label3Click();
+  // A notification area came or went (TrayWatcher): a window that waits on the task bar
+  // for one goes into it, one hidden in a tray that went comes back to the task bar.
+  void trayHostChanged();
 
   // Frame and header.
   CaptionBar* captionBar = nullptr;
@@ -143,6 +147,8 @@ class TfmMain : public QWidget {
   QAction* N8 = nullptr;
   QAction* miClose = nullptr;
 
+  // Made the first time the window goes into a notification area that is there (Qt takes
+  // the kind of tray it finds then for the whole run); nullptr until then.
   QSystemTrayIcon* rxTray = nullptr;
   QTimer* timHide = nullptr;
   QTimer* tmAutoRefresh = nullptr;
@@ -151,13 +157,13 @@ class TfmMain : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void buildActions();
   void buildHeader();
   void buildPages();
   void buildMenus();
-  void buildTray();
   QTreeView* makeTableView(const char* name, ReleaseTableModel* model, QWidget* parent);
   void reportError(const std::exception& error);
   // The one gate for what waits for a running refresh (Refresher's header says why).
@@ -176,6 +182,10 @@ class TfmMain : public QWidget {
   std::unique_ptr<ReleasePage> readPage();
   void cancelRefresh();
   void hideToTray();
+  bool trayShowable();
+  void makeTrayIcon();
+  // The icon first, then the window hidden.
+  void moveIntoTray();
 
   TSettings& settings_;
   MainWindowServices services_;
@@ -186,7 +196,11 @@ class TfmMain : public QWidget {
   bool centredOnce_ = false;
   bool timHideDue_ = false;   // timHide came before the first show
   bool closeWanted_ = false;  // a close waits for the refresh to end
-  int reglamentHeight_ = 0;   // set by the second bar alone
+  // The program put the window away into the tray (it may wait on the task bar for one);
+  // cleared when the window is shown, by the program or by the user.
+  bool trayWanted_ = false;
+  TrayWatcher* trayWatcher_ = nullptr;
+  int reglamentHeight_ = 0;  // set by the second bar alone
 };
 
 }  // namespace varnel

@@ -5,21 +5,6 @@
 #include <QSystemTrayIcon>
 
 namespace varnel {
-namespace {
-
-// The tooltip's texts.
-constexpr const char* kLastCheck = "Последняя проверка: %1, %2";
-constexpr const char* kPageLoaded = "страница прочитана";
-constexpr const char* kPageNotLoaded = "страница не загружена";
-constexpr const char* kTimeFormat = "dd.MM.yyyy HH:mm";
-
-}  // namespace
-
-QString lastCheckToolTip(const QDateTime& when, bool pageLoaded) {
-  return QString::fromUtf8(kLastCheck)
-      .arg(when.toString(QLatin1String(kTimeFormat)),
-           QString::fromUtf8(pageLoaded ? kPageLoaded : kPageNotLoaded));
-}
 
 bool isStatusNotifierItem(const QSystemTrayIcon& icon) {
   // Qt falls back to XEmbed only on X11; there the icon is a small window of ours with a

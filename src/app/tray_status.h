@@ -1,15 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QDateTime>
-#include <QString>
-
 class QSystemTrayIcon;
 
 namespace varnel {
-
-// The tray icon's tooltip: when the page was last read and whether that worked.
-QString lastCheckToolTip(const QDateTime& when, bool pageLoaded);
 
 // True when the icon is a StatusNotifierItem, drawn by the desktop's host (Plasma, GNOME's
 // AppIndicator extension, every Wayland session) rather than docked as a window of ours in

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <unistd.h>
+
 #include <filesystem>
 #include <sstream>
 #include <string_view>
@@ -119,20 +121,26 @@ std::string execProgramOf(const std::string& entry) {
   return expanded;
 }
 
-// True when the entry starts the program at this path: the same path, or another name of
-// the same file.
-bool entryStartsProgram(const fs::path& file, const std::string& programFilePath) {
-  std::string entry;
-  try {
-    entry = readWholeFile(utf8FromPath(file));
-  } catch (const VarnelError&) {
-    return false;
-  }
-  const std::string program = execProgramOf(entry);
-  if (program.empty()) return false;
+// True when the program an entry starts is the one at this path, or another name of it.
+bool sameProgram(const std::string& program, const std::string& programFilePath) {
   if (program == programFilePath) return true;
   std::error_code ec;
   return fs::equivalent(program, programFilePath, ec);
+}
+
+// The entry's text; empty when there is none or it can't be read.
+std::string readEntry(const fs::path& file) {
+  try {
+    return readWholeFile(utf8FromPath(file));
+  } catch (const VarnelError&) {
+    return {};
+  }
+}
+
+// A program named by its full path that is no longer there to be started (the copy that
+// wrote the entry was moved, upgraded to another path or removed).
+bool programGone(const std::string& program) {
+  return !program.empty() && program.front() == '/' && access(program.c_str(), X_OK) != 0;
 }
 
 fs::path entryFile() {
@@ -146,32 +154,67 @@ std::string desktopEntryFor(const std::string& programFilePath) {
          "Name=Варнел\n"
          "Icon=" VARNEL_APP_ID
          "\n"
+         "TryExec=" +
+         escapedStringValue(programFilePath) +
+         "\n"
          "Exec=" +
          escapedStringValue(quotedExecArgument(programFilePath)) +
          "\n"
          "Terminal=false\n";
 }
 
-}  // namespace
-
-void updateAutostartEntry(bool enabled, const std::string& programFilePath) {
-  const fs::path file = entryFile();
+void writeEntry(const fs::path& file, const std::string& programFilePath) {
   std::error_code ec;
-  if (!enabled) {
-    // Another copy of the program, in another folder, may have written the entry: it stays
-    // for that one.
-    if (!entryStartsProgram(file, programFilePath)) return;
-    fs::remove(file, ec);
-    if (ec) {
-      throw VarnelError(file.string(), ec.message());
-    }
-    return;
-  }
   fs::create_directories(file.parent_path(), ec);
   if (ec) {
     throw VarnelError(file.parent_path().string(), ec.message());
   }
   writeFileAtomically(file.string(), desktopEntryFor(programFilePath));
+}
+
+void removeEntry(const fs::path& file) {
+  std::error_code ec;
+  fs::remove(file, ec);
+  if (ec) {
+    throw VarnelError(file.string(), ec.message());
+  }
+}
+
+}  // namespace
+
+void updateAutostartEntry(bool enabled, const std::string& programFilePath) {
+  const fs::path file = entryFile();
+  if (enabled) {
+    writeEntry(file, programFilePath);
+    return;
+  }
+  // Another copy of the program, in another folder, may have written the entry: it stays
+  // for that one, unless that copy is gone.
+  const std::string program = execProgramOf(readEntry(file));
+  if (program.empty() || (!sameProgram(program, programFilePath) && !programGone(program))) {
+    return;
+  }
+  removeEntry(file);
+}
+
+void healAutostartEntry(std::optional<bool> autoRun, const std::string& programFilePath) {
+  const fs::path file = entryFile();
+  const std::string entry = readEntry(file);
+  const std::string program = execProgramOf(entry);
+  if (program.empty()) return;
+  // Unknown settings: the entry itself tells that the user wants the program at login.
+  const bool wanted = autoRun.value_or(true);
+  if (sameProgram(program, programFilePath)) {
+    // An entry of an earlier version, without TryExec, is brought up to date.
+    if (wanted && entry != desktopEntryFor(programFilePath)) writeEntry(file, programFilePath);
+    return;
+  }
+  if (!programGone(program)) return;
+  if (wanted) {
+    writeEntry(file, programFilePath);
+  } else {
+    removeEntry(file);
+  }
 }
 
 }  // namespace varnel

@@ -52,4 +52,6 @@ void updateAutostartEntry(bool enabled, const std::string& programFilePath) {
   }
 }
 
+void healAutostartEntry(std::optional<bool>, const std::string&) {}
+
 }  // namespace varnel

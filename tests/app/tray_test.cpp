@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDateTime>
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
@@ -11,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <memory>
 
 #include "app/caption_bar.h"
 #include "app/options_page.h"
@@ -24,6 +24,9 @@ using test::MainWindowTest;
 // Lets the timHide interval pass with the event loop running.
 void waitPastTimHide() { QTest::qWait(TfmMain::kTimHideInterval + 300); }
 
+// The icon is made the first time the window goes into a tray.
+bool iconShown(const TfmMain& w) { return w.rxTray != nullptr && w.rxTray->isVisible(); }
+
 void createStateFile77(const std::string& fileName) {
   ReleaseTable table(TableLayout::Platform);
   table.appendRow();
@@ -33,7 +36,12 @@ void createStateFile77(const std::string& fileName) {
 
 TEST_F(MainWindowTest, TheTrayIconHasItsMenuAndNoTooltipAndIsAbsentAtFirst) {
   TfmMain& w = makeWindow();
-  EXPECT_FALSE(w.rxTray->isVisible());
+  EXPECT_FALSE(iconShown(w));
+  w.show();
+  w.acHide->trigger();
+  ASSERT_TRUE(iconShown(w));
+  // A read of the page leaves it empty too.
+  w.acRefresh->trigger();
   EXPECT_TRUE(w.rxTray->toolTip().isEmpty());
   EXPECT_EQ(w.rxTray->contextMenu(), w.pmTray);
   // Real pictures, not empty icons: a resource the linker dropped would give none.
@@ -46,33 +54,6 @@ TEST_F(MainWindowTest, TheTrayIconHasItsMenuAndNoTooltipAndIsAbsentAtFirst) {
     }
     EXPECT_GT(opaque, 16 * 16 / 4);
   }
-}
-
-TEST_F(MainWindowTest, TheTooltipTellsWhenThePageWasLastReadAndWhetherItLoaded) {
-  createStateFile77(dir.file("TL77.tls"));
-  bool online = true;
-  MainWindowServices s = services();
-  s.makeParser = [&] {
-    auto parser = std::make_unique<THTMLParser>(THTMLParser::NoDownload{});
-    if (online)
-      parser->LoadDocument("<html><body><table><tr><td>x</td></tr></table></body></html>");
-    return parser;
-  };
-  TfmMain& w = makeWindow(std::move(s));
-  const auto expectToolTip = [&](const char* outcome) {
-    const QString before = QDateTime::currentDateTime().toString("dd.MM.yyyy HH:mm");
-    w.acRefresh->trigger();
-    const QString after = QDateTime::currentDateTime().toString("dd.MM.yyyy HH:mm");
-    const QString tip = w.rxTray->toolTip();
-    EXPECT_TRUE(tip == QString("Последняя проверка: %1, %2").arg(before, outcome) ||
-                tip == QString("Последняя проверка: %1, %2").arg(after, outcome))
-        << tip.toStdString();
-  };
-  expectToolTip("страница прочитана");
-  online = false;
-  expectToolTip("страница не загружена");
-  online = true;
-  expectToolTip("страница прочитана");
 }
 
 TEST_F(MainWindowTest, EveryWayIntoTheTrayHidesTheWindowAndShowsTheIcon) {
@@ -90,14 +71,14 @@ TEST_F(MainWindowTest, EveryWayIntoTheTrayHidesTheWindowAndShowsTheIcon) {
     w.acShow->trigger();
     settle();
     ASSERT_TRUE(w.isVisible());
-    ASSERT_FALSE(w.rxTray->isVisible());
+    ASSERT_FALSE(iconShown(w));
     hide();
     EXPECT_FALSE(w.isVisible());
-    EXPECT_TRUE(w.rxTray->isVisible());
+    EXPECT_TRUE(iconShown(w));
     // Hiding again changes nothing.
     w.miHide->trigger();
     EXPECT_FALSE(w.isVisible());
-    EXPECT_TRUE(w.rxTray->isVisible());
+    EXPECT_TRUE(iconShown(w));
   }
 }
 
@@ -108,15 +89,15 @@ TEST_F(MainWindowTest, ShowingFromTheTrayByMenuOrDoubleClickRemovesTheIcon) {
   w.acHide->trigger();
   emit w.rxTray->activated(QSystemTrayIcon::Trigger);  // a single click: nothing
   EXPECT_FALSE(w.isVisible());
-  EXPECT_TRUE(w.rxTray->isVisible());
+  EXPECT_TRUE(iconShown(w));
   emit w.rxTray->activated(QSystemTrayIcon::DoubleClick);
   EXPECT_TRUE(w.isVisible());
-  EXPECT_FALSE(w.rxTray->isVisible());
+  EXPECT_FALSE(iconShown(w));
 
   w.acHide->trigger();
   w.miShow->trigger();
   EXPECT_TRUE(w.isVisible());
-  EXPECT_FALSE(w.rxTray->isVisible());
+  EXPECT_FALSE(iconShown(w));
 }
 
 TEST_F(MainWindowTest, TheCaptionsMinimiseButtonGoesToTheTaskBarNotTheTray) {
@@ -124,7 +105,7 @@ TEST_F(MainWindowTest, TheCaptionsMinimiseButtonGoesToTheTaskBarNotTheTray) {
   w.show();
   w.captionBar->captionMinimize->click();
   EXPECT_TRUE(w.isMinimized());
-  EXPECT_FALSE(w.rxTray->isVisible());
+  EXPECT_FALSE(iconShown(w));
 }
 
 TEST_F(MainWindowTest, WithoutANotificationAreaHidingGoesToTheTaskBar) {
@@ -136,7 +117,60 @@ TEST_F(MainWindowTest, WithoutANotificationAreaHidingGoesToTheTaskBar) {
   settle();
   EXPECT_TRUE(w.isVisible());
   EXPECT_TRUE(w.isMinimized());
-  EXPECT_FALSE(w.rxTray->isVisible());
+  // No icon is made before a notification area is there.
+  EXPECT_EQ(w.rxTray, nullptr);
+}
+
+TEST_F(MainWindowTest, ATrayThatComesLateTakesTheWaitingWindowAndOneThatGoesGivesItBack) {
+  createStateFile77(dir.file("TL77.tls"));
+  // Shared: the hook outlives the test body.
+  const auto tray = std::make_shared<bool>(false);
+  TfmMain::trayAvailable = [tray] { return *tray; };
+  TfmMain& w = makeWindow();
+  w.show();
+  settle();
+  const auto trayComesOrGoes = [&](bool there) {
+    *tray = there;
+    w.trayHostChanged();
+    settle();
+  };
+  const auto inTray = [&] { return !w.isVisible() && iconShown(w); };
+  const auto onTaskBar = [&] { return w.isVisible() && w.isMinimized() && !iconShown(w); };
+
+  w.acHide->trigger();
+  settle();
+  ASSERT_TRUE(onTaskBar());
+  trayComesOrGoes(true);
+  EXPECT_TRUE(inTray());
+  trayComesOrGoes(false);
+  EXPECT_TRUE(onTaskBar());
+  trayComesOrGoes(true);
+  EXPECT_TRUE(inTray());
+  // As if it had started there: shown from the tray, the window is no longer minimised.
+  w.acShow->trigger();
+  settle();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_FALSE(w.isMinimized());
+
+  // A shown window is left alone by a tray that goes and comes.
+  trayComesOrGoes(false);
+  trayComesOrGoes(true);
+  EXPECT_TRUE(w.isVisible() && !w.isMinimized() && !iconShown(w));
+  // So is one that the user took back from the task bar while it waited.
+  trayComesOrGoes(false);
+  w.acHide->trigger();
+  settle();
+  ASSERT_TRUE(onTaskBar());
+  w.showNormal();
+  settle();
+  trayComesOrGoes(true);
+  EXPECT_TRUE(w.isVisible() && !w.isMinimized() && !iconShown(w));
+  // A window minimised by its caption button waits for nothing.
+  w.captionBar->captionMinimize->click();
+  settle();
+  trayComesOrGoes(false);
+  trayComesOrGoes(true);
+  EXPECT_TRUE(w.isVisible() && w.isMinimized() && !iconShown(w));
 }
 
 TEST_F(MainWindowTest, ShowingRefreshesOnlyWhileThe77StateFileIsMissing) {
@@ -172,13 +206,13 @@ TEST_F(MainWindowTest, StartMinimizedHidesToTheTrayOnceAboutASecondAfterCreation
   EXPECT_TRUE(w.isVisible());
   waitPastTimHide();
   EXPECT_FALSE(w.isVisible());
-  EXPECT_TRUE(w.rxTray->isVisible());
+  EXPECT_TRUE(iconShown(w));
   EXPECT_FALSE(w.timHide->isActive());
   // Once per run: restored, it stays.
   w.acShow->trigger();
   waitPastTimHide();
   EXPECT_TRUE(w.isVisible());
-  EXPECT_FALSE(w.rxTray->isVisible());
+  EXPECT_FALSE(iconShown(w));
 }
 
 TEST_F(MainWindowTest, WithoutStartMinimizedTheWindowStaysAndNoIconAppears) {
@@ -188,7 +222,7 @@ TEST_F(MainWindowTest, WithoutStartMinimizedTheWindowStaysAndNoIconAppears) {
   w.show();
   waitPastTimHide();
   EXPECT_TRUE(w.isVisible());
-  EXPECT_FALSE(w.rxTray->isVisible());
+  EXPECT_FALSE(iconShown(w));
   EXPECT_FALSE(w.timHide->isActive());
 }
 
@@ -198,12 +232,12 @@ TEST_F(MainWindowTest, StartUpHidingWaitsForTheFirstShow) {
   TfmMain& w = makeWindow();
   // A first refresh longer than the interval: the event comes while nothing is shown.
   waitPastTimHide();
-  EXPECT_FALSE(w.rxTray->isVisible());
+  EXPECT_FALSE(iconShown(w));
   EXPECT_FALSE(w.timHide->isActive());
   w.show();
   settle();
   EXPECT_FALSE(w.isVisible());
-  EXPECT_TRUE(w.rxTray->isVisible());
+  EXPECT_TRUE(iconShown(w));
 }
 
 }  // namespace

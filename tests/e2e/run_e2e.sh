@@ -26,9 +26,7 @@ fail() {
 start_x "$work"
 start_tray "$work"
 
-cp "$demo/earlier.html" "$work/page.html"
-serve_page "$work/page.html" "$work/server.log" || fail "the page server did not start"
-export VARNEL_RELEASE_URL="$page_url"
+serve_demo_page "$demo" "$work"
 
 runs=0
 # Started from another folder: the program's files must still go beside it.

@@ -85,7 +85,21 @@ class Watcher(dbus.service.Object):
         }
 
 
+def describe(item):
+    bus = dbus.SessionBus()
+    properties = dbus.Interface(bus.get_object(item, "/StatusNotifierItem"), dbus.PROPERTIES_IFACE)
+    every = properties.GetAll("org.kde.StatusNotifierItem")
+    print("IconName=" + str(every.get("IconName", "")))
+    sizes = ["%dx%d" % (int(w), int(h)) for w, h, data in every.get("IconPixmap", []) if len(data) == 4 * w * h]
+    print("IconPixmap=" + ",".join(sizes))
+    _, _, title, text = every.get("ToolTip", ("", [], "", ""))
+    print("ToolTip=%s|%s" % (title, text))
+
+
 def main():
+    if sys.argv[1] == "--describe":
+        describe(sys.argv[2])
+        return
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     watcher = Watcher(bus, sys.argv[1])

@@ -3,7 +3,8 @@
 # The tray icon on both kinds of host, with the real program and its helper under Xvfb: an
 # XEmbed tray (trayer), where a double-click shows the window and a single click does nothing,
 # and a StatusNotifierItem host (a watcher on a private D-Bus), whose click is an Activate call
-# that shows the window too; there the tooltip is read back from the item.
+# that shows the window too; there the item's icon name, pixmaps and (empty) tool tip are read
+# back as a host reads them.
 #   tray_hosts.sh VARNEL DEMO_DIR WORK_DIR
 set -euo pipefail
 
@@ -18,18 +19,13 @@ require_session_tools trayer xdotool xwininfo dbus-daemon dbus-send python3
   { echo "missing python3-dbus or python3-gi (scripts/install-deps)" >&2; exit 1; }
 trap stop_program_and_session EXIT
 prepare_program_run "$exe" "$work"
+# The icon theme holds the program's icon, as an installed program's does.
+export XDG_DATA_DIRS="$here/../../share:/usr/local/share:/usr/share"
 # The session bus is one of this run's own (or none, for the XEmbed host).
 unset DBUS_SESSION_BUS_ADDRESS
 
-fail() {
-  report_failure "$*" "$work/failure.png" "$work"/*.log
-  exit 1
-}
-
 start_x "$work"
-cp "$demo/earlier.html" "$work/page.html"
-serve_page "$work/page.html" "$work/server.log" || fail "the page server did not start"
-export VARNEL_RELEASE_URL="$page_url"
+serve_demo_page "$demo" "$work"
 
 # Each start goes into the tray at once; a click has to bring the window back.
 page_read() { grep -q 'GET /table_renew/index.php' "$work/server.log"; }
@@ -60,10 +56,7 @@ stop_varnel
 kill "${session_pids[-1]}" 2>/dev/null || true
 
 # 2. StatusNotifierItem: a private session bus with a watcher that has a host.
-dbus-daemon --session --nofork --print-address=3 3>"$work/bus" 2>"$work/dbus.log" &
-session_pids+=($!)
-wait_for 20 test -s "$work/bus" || fail "dbus-daemon did not start"
-export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")"
+start_session_bus "$work"
 : >"$work/items"
 /usr/bin/python3 "$here/sni_watcher.py" "$work/items" 2>"$work/watcher.log" &
 session_pids+=($!)
@@ -79,11 +72,11 @@ check "SNI: the icon registers with the watcher" wait_for 30 test -s "$work/item
 check "SNI: the window went to the tray" wait_for 10 main_window_hidden
 check "SNI: the page was read" page_read
 item="$(head -n1 "$work/items")"
-tooltip="$(dbus-send --session --print-reply --dest="$item" /StatusNotifierItem \
-  org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem string:ToolTip)"
-check "SNI: the tooltip tells the last check and its outcome" \
-  grep -Eq 'Последняя проверка: [0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{2}:[0-9]{2}, страница прочитана' \
-  <<<"$tooltip"
+described="$(/usr/bin/python3 "$here/sni_watcher.py" --describe "$item")"
+echo "$described"
+check "SNI: the item names its icon in the theme" grep -qx 'IconName=ru.varnel.Varnel' <<<"$described"
+check "SNI: ... and carries its pixmaps" grep -Eq '^IconPixmap=[0-9]+x[0-9]+' <<<"$described"
+check "SNI: the tool tip is empty" grep -qx 'ToolTip=|' <<<"$described"
 dbus-send --session --type=method_call --dest="$item" /StatusNotifierItem \
   org.kde.StatusNotifierItem.Activate int32:0 int32:0
 check "SNI: a click (Activate) shows the window" wait_for 10 main_window_shown

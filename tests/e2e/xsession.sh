@@ -54,6 +54,22 @@ serve_page() {
   page_url="http://127.0.0.1:$(cat "$portFile")/table_renew/index.php"
 }
 
+# serve_demo_page DEMO_DIR WORK: the demo's earlier page served from WORK/page.html (a run may
+# put the later one in its place), and the program pointed at it.
+serve_demo_page() {
+  cp "$1/earlier.html" "$2/page.html"
+  serve_page "$2/page.html" "$2/server.log" || fail "the page server did not start"
+  export VARNEL_RELEASE_URL="$page_url"
+}
+
+# start_session_bus WORK: a D-Bus session bus of this run's own, exported.
+start_session_bus() {
+  dbus-daemon --session --nofork --print-address=3 3>"$1/bus" 2>"$1/dbus.log" &
+  session_pids+=($!)
+  wait_for 20 test -s "$1/bus" || fail "dbus-daemon did not start"
+  export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$1/bus")"
+}
+
 # start_x WORKDIR: Xvfb on a free display, exported as DISPLAY.
 start_x() {
   local displayFile="$1/display"
@@ -100,7 +116,14 @@ report_failure() {
   done
 }
 
-# check WHAT COMMAND...: runs COMMAND, and the caller's fail WHAT when it fails.
+# fail WHAT: the run's failure, with a picture of the screen and every log of its folder
+# $work; a run may have its own.
+fail() {
+  report_failure "$*" "$work/failure.png" "$work"/*.log
+  exit 1
+}
+
+# check WHAT COMMAND...: runs COMMAND, and fail WHAT when it fails.
 check() {
   local what="$1"
   shift

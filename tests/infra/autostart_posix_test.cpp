@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -101,6 +102,31 @@ std::vector<std::string> decodeExec(const std::string& value) {
   return arguments;
 }
 
+// A plain string value of the key file (TryExec): its escapes alone.
+std::string decodeString(const std::string& value) {
+  std::string decoded;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      decoded += value[i];
+      continue;
+    }
+    const char escaped = value[++i];
+    decoded += escaped == 's'   ? ' '
+               : escaped == 'n' ? '\n'
+               : escaped == 't' ? '\t'
+               : escaped == 'r' ? '\r'
+                                : escaped;
+  }
+  return decoded;
+}
+
+// An executable file, made with its folders.
+void makeProgram(const std::string& path) {
+  fs::create_directories(fs::path(path).parent_path());
+  test::writeFile(path, "");
+  fs::permissions(path, fs::perms::owner_all);
+}
+
 class AutostartTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -125,14 +151,15 @@ class AutostartTest : public ::testing::Test {
     }
     return result;
   }
-  std::string execValue() const {
+  std::string value(const std::string& key) const {
     for (const std::string& line : lines()) {
-      if (line.rfind("Exec=", 0) == 0) {
-        return line.substr(5);
+      if (line.rfind(key + "=", 0) == 0) {
+        return line.substr(key.size() + 1);
       }
     }
-    throw std::runtime_error("no Exec line");
+    throw std::runtime_error("no " + key + " line");
   }
+  std::string execValue() const { return value("Exec"); }
 
   TempDir config_;
   std::optional<std::string> old_;
@@ -174,6 +201,8 @@ TEST_F(AutostartTest, NastyPathsComeBackUnchangedFromTheExecLine) {
     const std::string exec = execValue();
     EXPECT_EQ(exec.find('\n'), std::string::npos);
     EXPECT_EQ(decodeExec(exec), std::vector<std::string>{path});
+    // The session skips the entry when this file is gone.
+    EXPECT_EQ(decodeString(value("TryExec")), path);
   }
 }
 
@@ -217,7 +246,8 @@ TEST_F(AutostartTest, FailuresThrowAndNameTheFile) {
 TEST_F(AutostartTest, DisablingRemovesOnlyAnEntryThatStartsThisVeryCopy) {
   TempDir programs;
   const std::string program = programs.file("varnel");
-  test::writeFile(program, "");
+  makeProgram(program);
+  makeProgram(programs.file("another copy/varnel"));
   fs::create_symlink(program, programs.file("another name"));
   const struct {
     const char* name;
@@ -225,7 +255,10 @@ TEST_F(AutostartTest, DisablingRemovesOnlyAnEntryThatStartsThisVeryCopy) {
     bool removed;
   } cases[] = {
       {"written by this copy", "", true},
-      {"written by another copy", "[Desktop Entry]\nExec=\"/elsewhere/varnel\"\n", false},
+      {"written by another copy",
+       "[Desktop Entry]\nExec=\"" + programs.file("another copy/varnel") + "\"\n", false},
+      // It would only fail at login.
+      {"written by a copy that is gone", "[Desktop Entry]\nExec=\"/elsewhere/varnel\"\n", true},
       {"the same file by another name",
        "[Desktop Entry]\nExec=\"" + programs.file("another name") + "\"\n", true},
       {"unquoted, blanks around the key, an argument",
@@ -243,15 +276,70 @@ TEST_F(AutostartTest, DisablingRemovesOnlyAnEntryThatStartsThisVeryCopy) {
     EXPECT_EQ(!fs::exists(entry()), c.removed);
   }
   // The nasty paths read back from the entry this copy wrote.
-  for (const std::string& path : {std::string("/opt/all \"`$\\% at once/var nel"),
-                                  std::string("/opt/tab\there/line\nbreak")}) {
+  for (const std::string& path :
+       {programs.file("all \"`$\\% at once/var nel"), programs.file("tab\there/line\nbreak")}) {
     SCOPED_TRACE(path);
+    makeProgram(path);
     updateAutostartEntry(true, path);
-    updateAutostartEntry(false, "/opt/someone else");
+    updateAutostartEntry(false, program);
     EXPECT_TRUE(fs::exists(entry()));
     updateAutostartEntry(false, path);
     EXPECT_FALSE(fs::exists(entry()));
   }
+}
+
+TEST_F(AutostartTest, AtStartAnEntryForAProgramThatIsGoneIsHealed) {
+  TempDir programs;
+  const std::string program = programs.file("new/varnel");
+  const std::string other = programs.file("other/varnel");
+  makeProgram(program);
+  makeProgram(other);
+  const std::string gone = programs.file("old/varnel");
+  const auto entryFor = [](const std::string& path) {
+    return "[Desktop Entry]\nType=Application\nName=Варнел\nExec=\"" + path + "\"\n";
+  };
+  fs::create_directories(config_.file("config/autostart"));
+  enum Outcome { Ours, Unchanged, Removed };
+  const struct {
+    const char* name;
+    std::string entry;  // empty: none
+    std::optional<bool> autoRun;
+    Outcome outcome;
+  } cases[] = {
+      {"moved: the old path is gone", entryFor(gone), true, Ours},
+      {"moved, and the settings can't be read", entryFor(gone), std::nullopt, Ours},
+      {"gone, and no start at login wanted", entryFor(gone), false, Removed},
+      {"another copy that is there", entryFor(other), true, Unchanged},
+      {"... also without a start at login", entryFor(other), false, Unchanged},
+      {"this program's own, from before TryExec", entryFor(program), true, Ours},
+      {"this program's own, to be removed at exit", entryFor(program), false, Unchanged},
+      {"no Exec line", "[Desktop Entry]\nName=Варнел\n", true, Unchanged},
+      {"no entry", "", true, Unchanged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(entry());
+    if (!c.entry.empty()) test::writeFile(entry(), c.entry);
+    healAutostartEntry(c.autoRun, program);
+    switch (c.outcome) {
+      case Ours:
+        EXPECT_EQ(decodeExec(execValue()), std::vector<std::string>{program});
+        EXPECT_EQ(decodeString(value("TryExec")), program);
+        break;
+      case Unchanged:
+        EXPECT_EQ(fs::exists(entry()) ? test::readFile(entry()) : std::string(), c.entry);
+        break;
+      case Removed:
+        EXPECT_FALSE(fs::exists(entry()));
+        break;
+    }
+  }
+  // An entry that is up to date is not written again.
+  updateAutostartEntry(true, program);
+  const auto written = fs::last_write_time(entry());
+  fs::last_write_time(entry(), written - std::chrono::hours(1));
+  healAutostartEntry(true, program);
+  EXPECT_EQ(fs::last_write_time(entry()), written - std::chrono::hours(1));
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Looks at the running program through AT-SPI, as a screen reader does, where no input can
+be sent (a headless Wayland compositor). Each command waits up to 30 s for what it checks
+and exits 0 once it holds, 1 when it never does.
+
+    wayland_atspi.py window TITLE COUNT   COUNT windows of the program titled TITLE are showing
+    wayland_atspi.py options              the options page's tab is pressed: before, its check
+                                          boxes are not showing; after, they are
+"""
+import sys
+import time
+
+import pyatspi
+
+OPTIONS_TAB = "Настройки"
+OPTIONS_CHECK_BOX = "Запускать при старте ОС"
+
+
+def wait_until(condition, seconds=30):
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            if condition():
+                return True
+        except Exception:  # the tree changes under us while the program starts
+            pass
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(0.1)
+
+
+def program():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == "varnel":
+            return app
+    return None
+
+
+def find(node, predicate):
+    if node is None:
+        return None
+    if predicate(node):
+        return node
+    for i in range(node.childCount):
+        found = find(node.getChildAtIndex(i), predicate)
+        if found is not None:
+            return found
+    return None
+
+
+def showing(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def showing_windows(title):
+    app = program()
+    if app is None:
+        return 0
+    windows = [app.getChildAtIndex(i) for i in range(app.childCount)]
+    return sum(1 for w in windows if w is not None and w.name == title and showing(w))
+
+
+def check_box():
+    return find(program(), lambda n: n.getRole() == pyatspi.ROLE_CHECK_BOX and n.name == OPTIONS_CHECK_BOX)
+
+
+def options():
+    tab = None
+
+    def tab_found():
+        nonlocal tab
+        tab = find(program(), lambda n: n.getRole() == pyatspi.ROLE_PAGE_TAB and n.name.strip() == OPTIONS_TAB)
+        return tab is not None
+
+    if not wait_until(tab_found):
+        print("no page tab " + OPTIONS_TAB, file=sys.stderr)
+        return 1
+    if showing(check_box()):
+        print("the options are showing before their tab was pressed", file=sys.stderr)
+        return 1
+    action = tab.queryAction()
+    action.doAction(0)
+    if not wait_until(lambda: showing(check_box())):
+        print("the options did not come up", file=sys.stderr)
+        return 1
+    return 0
+
+
+def main():
+    if sys.argv[1] == "window":
+        title, count = sys.argv[2], int(sys.argv[3])
+        if wait_until(lambda: showing_windows(title) == count):
+            return 0
+        print("%d windows titled %s, not %d" % (showing_windows(title), title, count), file=sys.stderr)
+        return 1
+    if sys.argv[1] == "options":
+        return options()
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())
