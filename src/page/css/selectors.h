@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Selectors Level 4 as a static page can match them: parsed from a rule's prelude, matched
+// against the elements of a gumbo tree.
+
+#include <compare>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "page/css/tokenizer.h"
+
+struct GumboInternalNode;
+
+namespace varnel::css {
+
+struct Specificity {
+  std::uint32_t ids = 0;
+  std::uint32_t classes = 0;  // classes, attributes, pseudo-classes
+  std::uint32_t types = 0;    // type selectors, pseudo-elements
+  auto operator<=>(const Specificity&) const = default;
+};
+
+// What a sheet's selectors may cost; a selector list over them is dropped as invalid, as one
+// the reader does not understand.
+struct SelectorLimits {
+  std::size_t compoundsPerSelector = 64;
+  std::size_t simplesPerCompound = 64;
+  std::size_t nesting = 32;  // :is/:not/:where/:has/:nth-child(of S) inside each other
+  std::size_t selectorsPerList = 1024;
+};
+
+class ComplexSelector;
+
+// One selector of a list: a chain of compound selectors joined by combinators.
+class ComplexSelector {
+ public:
+  ComplexSelector();
+  ~ComplexSelector();
+  ComplexSelector(ComplexSelector&&) noexcept;
+  ComplexSelector& operator=(ComplexSelector&&) noexcept;
+
+  Specificity specificity() const noexcept;
+  // A key of the rightmost compound that every matching element must have, for the rule
+  // index: its id, else one of its classes, else its tag name (lower case), else nothing
+  // (universal, or only pseudo-classes and attributes).
+  enum class KeyKind : std::uint8_t { None, Id, Class, Tag };
+  KeyKind keyKind() const noexcept;
+  const std::string& key() const noexcept;
+  // True when the selector has a pseudo-element (::before, ::after, ...): it styles no
+  // element's own text and the cascade leaves it out.
+  bool hasPseudoElement() const noexcept;
+
+  struct Impl;
+  std::unique_ptr<Impl> impl;
+};
+
+using SelectorList = std::vector<ComplexSelector>;
+
+// Parses a selector list. For a nested style rule, parent is the enclosing rule's list: "&"
+// stands for it, and a relative selector ("> a", "b") is taken as "& > a", "& b". Nothing
+// when the list is invalid (any selector in it invalid, an unknown pseudo-class, over the
+// limits): the whole rule is then dropped, as browsers do.
+std::optional<SelectorList> parseSelectorList(std::span<const Token> prelude,
+                                              const SelectorLimits& limits,
+                                              const SelectorList* parent = nullptr);
+
+// Matches selectors against the elements of one document. Keeps what it learns (element
+// indices among siblings, :has results, languages) so that matching a whole document stays
+// linear in its size for the selectors a sheet may hold.
+class SelectorMatcher {
+ public:
+  explicit SelectorMatcher(const GumboInternalNode* document);
+  ~SelectorMatcher();
+  SelectorMatcher(const SelectorMatcher&) = delete;
+  SelectorMatcher& operator=(const SelectorMatcher&) = delete;
+
+  bool matches(const ComplexSelector& selector, const GumboInternalNode* element);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace varnel::css
