@@ -42,7 +42,7 @@ std::string describe(const Token& t) {
       out << "delim(" << t.value << ")";
       break;
     case TokenType::Number:
-      out << (t.integer ? "int(" : "num(") << t.number << ")";
+      out << (t.integer ? "int(" : "num(") << (t.hasSign ? "±" : "") << t.number << ")";
       break;
     case TokenType::Percentage:
       out << (t.integer ? "int%(" : "num%(") << t.number << ")";
@@ -123,7 +123,7 @@ TEST(CssTokenizer, TokensOfEachKind) {
       {"comment between delims", "/ /*/ */ *", "delim(/) ws ws delim(*)"},
       {"ident with dashes and underscore", "-foo --bar _x a1-2",
        "ident(-foo) ws ident(--bar) ws ident(_x) ws ident(a1-2)"},
-      {"lone dash is a delim", "- -1 -.5", "delim(-) ws int(-1) ws num(-0.5)"},
+      {"lone dash is a delim", "- -1 -.5", "delim(-) ws int(±-1) ws num(±-0.5)"},
       {"non-ASCII is an ident point", "дата", "ident(дата)"},
       {"escapes in idents", "\\41 b \\000041  \\31 23 a\\:b \\-",
        "ident(Ab) ws ident(A) ws ident(123) ws ident(a:b) ws ident(-)"},
@@ -144,15 +144,15 @@ b")",
       {"string backslash at the end", "'abc\\", "str(abc)"},
       {"newline in a string makes a bad string", "'ab\ncd'", "bad-str ws ident(cd) str()"},
       {"numbers and the integer flag", "1 +2 1.5 .5 1e3 1E+3 1e-1 1.0 007 1.",
-       "int(1) ws int(2) ws num(1.5) ws num(0.5) ws num(1000) ws num(1000) ws num(0.1) ws num(1) "
+       "int(1) ws int(±2) ws num(1.5) ws num(0.5) ws num(1000) ws num(1000) ws num(0.1) ws num(1) "
        "ws int(7) ws int(1) delim(.)"},
       {"exponent needs a digit", "1e 1ex 1e+ 1e-x",
        "int-dim(1,e) ws int-dim(1,ex) ws int-dim(1,e) delim(+) ws int-dim(1,e-x)"},
       {"percentages and dimensions", "50% 1.5px 10\\70 x 3--a 2-",
        "int%(50) ws num-dim(1.5,px) ws int-dim(10,px) ws int-dim(3,--a) ws int(2) delim(-)"},
-      {"plus without a number", "+ +.a +.5", "delim(+) ws delim(+) delim(.) ident(a) ws num(0.5)"},
+      {"plus without a number", "+ +.a +.5", "delim(+) ws delim(+) delim(.) ident(a) ws num(±0.5)"},
       {"huge and tiny numbers stay finite", "1e999 -1e999 1e-999",
-       "num(1.79769e+308) ws num(-1.79769e+308) ws num(0)"},
+       "num(1.79769e+308) ws num(±-1.79769e+308) ws num(0)"},
       {"url tokens", "url(a.png) url(  b c  ) URL( x ) url()",
        "url(a.png) ws bad-url ws url(x) ws url()"},
       {"url with escapes, unclosed", "url(a\\)b\\", "url(a)b\xEF\xBF\xBD)"},

@@ -228,6 +228,7 @@ class Tokenizer {
     std::string repr;
     token.integer = true;
     if (peek() == '+' || peek() == '-') {
+      token.hasSign = true;
       if (peek() == '-') {
         repr += '-';
       }
