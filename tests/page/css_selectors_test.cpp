@@ -435,5 +435,195 @@ TEST(CssSelectors, MatchAsChromium) {
   }
 }
 
+TEST(CssSelectors, SpecificityAsSelectorsFour) {
+  struct Row {
+    std::string_view selector;
+    Specificity specificity;
+  };
+  const Row rows[] = {
+      {"*", {0, 0, 0}},
+      {"li", {0, 0, 1}},
+      {"ul ol + li", {0, 0, 3}},
+      {"h1 + *[rel=up]", {0, 1, 1}},
+      {"ul ol li.red", {0, 1, 3}},
+      {"li.red.level", {0, 2, 1}},
+      {"#x34y", {1, 0, 0}},
+      {"#s12:not(FOO)", {1, 0, 1}},
+      {".foo :is(.bar, #baz)", {1, 1, 0}},
+      {":where(#a, .b) p", {0, 0, 1}},
+      {":not(.a, #b p)", {1, 0, 1}},
+      {":has(> .a, #b)", {1, 0, 0}},
+      {"li:nth-child(2)", {0, 1, 1}},
+      {"li:nth-child(2 of .a, #b)", {1, 1, 1}},
+      {"p::before", {0, 0, 2}},
+      {"p:before", {0, 0, 2}},
+      {"a:hover", {0, 1, 1}},
+      {"*|p[a]", {0, 1, 1}},
+      {":is()", {0, 0, 0}},
+      {"& p", {0, 0, 1}},  // "&" outside a nested rule is :scope, with nothing of its own
+  };
+  for (const Row& row : rows) {
+    const auto list = parse(row.selector);
+    ASSERT_TRUE(list && list->size() == 1) << row.selector;
+    const Specificity got = list->front().specificity();
+    EXPECT_EQ(std::tie(got.ids, got.classes, got.types),
+              std::tie(row.specificity.ids, row.specificity.classes, row.specificity.types))
+        << row.selector;
+  }
+}
+
+TEST(CssSelectors, KeysForTheRuleIndex) {
+  using Kind = ComplexSelector::KeyKind;
+  struct Row {
+    std::string_view selector;
+    Kind kind;
+    std::string_view key;
+    bool pseudoElement;
+  };
+  const Row rows[] = {
+      {"div.a#x", Kind::Id, "x", false},      {"div .a.b", Kind::Class, "a", false},
+      {"ul > LI", Kind::Tag, "li", false},    {"*", Kind::None, "", false},
+      {"#x :hover", Kind::None, "", false},   {"a:is(.b)", Kind::Tag, "a", false},
+      {"[x]", Kind::None, "", false},         {"p::before", Kind::Tag, "p", true},
+      {"p:after", Kind::Tag, "p", true},      {"p::after::marker", Kind::Tag, "p", true},
+      {".Case", Kind::Class, "Case", false},
+  };
+  for (const Row& row : rows) {
+    const auto list = parse(row.selector);
+    ASSERT_TRUE(list && list->size() == 1) << row.selector;
+    EXPECT_EQ(list->front().keyKind(), row.kind) << row.selector;
+    EXPECT_EQ(list->front().key(), row.key) << row.selector;
+    EXPECT_EQ(list->front().hasPseudoElement(), row.pseudoElement) << row.selector;
+  }
+}
+
+TEST(CssSelectors, NestedRulesAreRelativeToTheirParent) {
+  const Document doc(kPage);
+  const auto parent = parse(".a, #s1");
+  ASSERT_TRUE(parent);
+  const Case cases[] = {
+      {"p", "p1 p2 p3"},           // "& p"
+      {"> em", "em1"},             // "& > em"
+      {"em", "em1"},               // a descendant of either
+      {"& > span", "s1"},          //
+      {"&.b", "d1"},               //
+      {".b&", "d1"},               //
+      {"& + div", "d2"},           //
+      {"+ div", "d2"},             //
+      {"~ *", "d2 f ce xf ff fb svg"},
+      {"body &", "d1 s1"},         // "&" written: not relative
+      {"p &", "s1"},               //
+      {":is(&) > em", "em1"},      // "&" inside :is() counts
+      {"&", "d1 s1"},              //
+      {"div:has(&)", ""},          // neither is inside a div but d1 itself
+      {"*:has(> &)", "body d1"},   //
+      {"> p, + div", "p1 p2 p3 d2"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(matchingIds(doc, parse(c.selector, {}, &*parent)), c.ids) << c.selector;
+  }
+  // A rule nested twice: its "&" stands for the middle rule's selector, itself relative.
+  const auto middle = parse("p", {}, &*parent);
+  ASSERT_TRUE(middle);
+  EXPECT_EQ(matchingIds(doc, parse("b", {}, &*middle)), "b1");
+  EXPECT_EQ(matchingIds(doc, parse("& + span", {}, &*middle)), "s1");
+  const auto nested = parse("p", {}, &*parent);
+  ASSERT_TRUE(nested);
+  EXPECT_EQ(nested->front().specificity().classes, 0u);
+  EXPECT_EQ(nested->front().specificity().ids, 1u);  // :is(.a, #s1) p
+  // Without a parent a leading combinator is an error.
+  EXPECT_EQ(matchingIds(doc, parse("> p")), "invalid");
+}
+
+TEST(CssSelectors, QuirksModeIgnoresTheCaseOfClassesAndIds) {
+  const Case cases[] = {
+      {".foo", "x"}, {"#X", "x"}, {".FOO.Bar", "x"}, {"[class=foo]", ""}, {"p:is(#x)", "x"}};
+  const Document quirks("<p id=x class='Foo bar'>");
+  for (const Case& c : cases) {
+    EXPECT_EQ(matchingIds(quirks, c.selector), c.ids) << c.selector;
+  }
+  const Document standard("<!DOCTYPE html><p id=x class='Foo bar'>");
+  EXPECT_EQ(matchingIds(standard, ".foo"), "");
+  EXPECT_EQ(matchingIds(standard, "#X"), "");
+  EXPECT_EQ(matchingIds(standard, ".Foo.bar"), "x");
+}
+
+TEST(CssSelectors, ListsOverTheLimitsAreInvalid) {
+  const auto repeat = [](std::string_view part, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+      out += part;
+    }
+    return out;
+  };
+  const Document doc(kPage);
+  const SelectorLimits limits;
+  // Nesting: 32 levels are read, 33 are not, even inside a forgiving list.
+  const auto nested = [&](std::size_t n) {
+    return "p" + repeat(":is(", n) + "#p1" + repeat(")", n);
+  };
+  EXPECT_EQ(matchingIds(doc, nested(limits.nesting)), "p1");
+  EXPECT_EQ(matchingIds(doc, nested(limits.nesting + 1)), "invalid");
+  EXPECT_EQ(matchingIds(doc, ":is(" + nested(limits.nesting) + ")"), "invalid");
+  EXPECT_EQ(matchingIds(doc, repeat(":not(", 10000) + "p" + repeat(")", 10000)), "invalid");
+  EXPECT_EQ(matchingIds(doc, ":nth-child(1 of " + nested(limits.nesting) + ")"), "invalid");
+  // Compounds per selector, simple selectors per compound, selectors per list.
+  const auto chain = [&](std::size_t n) { return repeat("* ", n - 1) + "#b1"; };
+  EXPECT_EQ(matchingIds(doc, chain(limits.compoundsPerSelector)), "");
+  EXPECT_EQ(matchingIds(doc, chain(5)), "b1");
+  EXPECT_EQ(matchingIds(doc, chain(limits.compoundsPerSelector + 1)), "invalid");
+  EXPECT_EQ(matchingIds(doc, "b" + repeat(":not(i)", limits.simplesPerCompound - 1)), "b1");
+  EXPECT_EQ(matchingIds(doc, "b" + repeat(":not(i)", limits.simplesPerCompound)), "invalid");
+  const auto list = [&](std::size_t n) { return repeat("i, ", n - 1) + "b"; };
+  EXPECT_EQ(matchingIds(doc, list(limits.selectorsPerList)), "b1 i1 i2");
+  EXPECT_EQ(matchingIds(doc, list(limits.selectorsPerList + 1)), "invalid");
+  EXPECT_EQ(matchingIds(doc, ":is(" + list(limits.selectorsPerList + 1) + ")"), "invalid");
+}
+
+// A page nested 3000 deep: the matcher walks it without recursion, and answers that a
+// backtracking matcher would take exponential time for come from what it has kept.
+TEST(CssSelectors, DeepPagesAndPathologicalSelectors) {
+  std::string page = "<!DOCTYPE html><body>";
+  for (int i = 0; i < 3000; ++i) {
+    page += i % 2 == 0 ? "<div class=d>" : "<section>";
+  }
+  page += "<a id=deep></a><span id=s></span>";
+  const Document doc(page);
+  const auto repeat = [](std::string_view part, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+      out += part;
+    }
+    return out;
+  };
+  EXPECT_EQ(matchingIds(doc, repeat("* ", 62) + "a"), "deep");
+  EXPECT_EQ(matchingIds(doc, "b " + repeat("* ", 61) + "a"), "");
+  EXPECT_EQ(matchingIds(doc, "b " + repeat(".d * ", 30) + "a"), "");
+  EXPECT_EQ(matchingIds(doc, "body > " + repeat(".d section ", 30) + "a"), "deep");
+  EXPECT_EQ(matchingIds(doc, "b ~ " + repeat("* ~ ", 61) + "span"), "");
+  EXPECT_EQ(matchingIds(doc, ":lang(en) a, :disabled a, :read-write a"), "");
+  // :has() of every element of the chain: each answer is kept for the next.
+  const auto has = parse("div:has(a), section:has(b), div:has(.d > section a)");
+  ASSERT_TRUE(has);
+  SelectorMatcher matcher(doc.root());
+  std::size_t withA = 0;
+  gumbo_tree::walk(doc.root(), [&](const GumboNode* node) {
+    if (!gumbo_tree::isElement(node)) {
+      return false;
+    }
+    for (const ComplexSelector& s : *has) {
+      withA += matcher.matches(s, node) ? 1 : 0;
+    }
+    return true;
+  });
+  EXPECT_EQ(withA, 1500u + 1499u);  // every div by the first; all but the last by the third
+  // Lists nested in lists, 2 wide and 20 deep: each list is worked out once per element.
+  std::string wide = "a";
+  for (int i = 0; i < 20; ++i) {
+    wide = ":is(" + wide + ", :not(" + wide + "))";
+  }
+  EXPECT_EQ(matchingIds(doc, "a" + wide), "invalid");  // over 1024 selectors... or valid
+}
+
 }  // namespace
 }  // namespace varnel::css

@@ -92,6 +92,7 @@ struct Simple {
   std::string value;                         // attribute value
   std::shared_ptr<const SelectorList> list;  // :not :is :where :has, :nth-child(of S), &
   std::uint32_t serial = 0;                  // names the selector list in the matcher's memo
+  bool deep = false;  // the list holds lists of its own: its answers are worth keeping
 };
 
 struct Compound {
@@ -143,6 +144,19 @@ Specificity maxSpecificity(const SelectorList& list) {
     best = std::max(best, s.specificity());
   }
   return best;
+}
+
+bool holdsLists(const SelectorList& list) {
+  for (const ComplexSelector& selector : list) {
+    for (const Compound& c : selector.impl->compounds) {
+      for (const Simple& s : c.simples) {
+        if (s.list) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
 }
 
 Specificity specificityOf(const Simple& s) {
@@ -527,6 +541,7 @@ class Parser {
       copy->push_back(std::move(c));
     }
     s.pseudo = Pseudo::Is;
+    s.deep = true;  // nested rules' "&" stand for each other: keep each one's answers
     s.list = std::move(copy);
     s.serial = nextSerial();
     return s;
@@ -774,6 +789,7 @@ class Parser {
       if (!inner) {
         return false;
       }
+      s.deep = holdsLists(*inner);
       s.list = std::make_shared<const SelectorList>(std::move(*inner));
       s.serial = nextSerial();
       return true;
@@ -857,6 +873,7 @@ class Parser {
     if (!inner) {
       return false;
     }
+    s.deep = holdsLists(*inner);
     s.list = std::make_shared<const SelectorList>(std::move(*inner));
     s.serial = nextSerial();
     return true;
@@ -1278,6 +1295,22 @@ class Matching {
                        [this, e](const ComplexSelector& s) { return complex(*s.impl, e, kNone); });
   }
 
+  // :is(:is(a, b), :is(c, d)) and the like: each list's answer for an element is worked out
+  // once, so that nested lists cost their size, not the product of their widths.
+  bool anyInKept(const Simple& s, std::uint32_t e) {
+    if (!s.deep) {
+      return anyIn(*s.list, e);
+    }
+    const MemoKey key{s.serial * 2 + 1, e, kNone};
+    const auto known = st_.memo.find(key);
+    if (known != st_.memo.end()) {
+      return known->second;
+    }
+    const bool result = anyIn(*s.list, e);
+    st_.memo[key] = result;
+    return result;
+  }
+
   bool simple(const Simple& s, std::uint32_t e) {
     const GumboNode* n = node(e);
     switch (s.kind) {
@@ -1361,10 +1394,10 @@ class Matching {
       case Pseudo::NthLastOfType:
         return nthMatches(s.a, s.b, ofType(e).second);
       case Pseudo::Not:
-        return !anyIn(*s.list, e);
+        return !anyInKept(s, e);
       case Pseudo::Is:
       case Pseudo::Where:
-        return anyIn(*s.list, e);
+        return anyInKept(s, e);
       case Pseudo::Has:
         return has(s, e);
       case Pseudo::Lang:
