@@ -11,7 +11,7 @@ namespace varnel::css {
 
 enum class TokenType : std::uint8_t {
   Ident,
-  Function,  // value: the name, without the "("
+  Function,   // value: the name, without the "("
   AtKeyword,  // value: the name, without the "@"
   Hash,       // value: the name, without the "#"; idHash when it would be a valid ident
   String,
@@ -45,6 +45,7 @@ struct Token {
   // Number, Percentage, Dimension.
   double number = 0;
   bool integer = false;  // the number's type flag is "integer"
+  bool hasSign = false;  // Number, Percentage, Dimension: written with a "+" or "-" (An+B)
   bool idHash = false;   // Hash: type flag "id"
   // Where the token starts and ends in the tokenized text (bytes).
   std::uint32_t begin = 0;
