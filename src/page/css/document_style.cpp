@@ -363,6 +363,7 @@ class DocumentStyle final : public AuthorStyle {
     resolve = [&](std::string_view name, std::size_t depth) -> std::optional<std::string_view> {
       const auto d = declared.find(name);
       if (d == declared.end()) return parentValue(name);
+      name = d->first;  // the interned name outlives the lookups' own
       State& s = state[name];
       if (s == State::Resolving || depth > 64) return std::nullopt;  // a cycle: invalid
       if (s == State::Done) {
