@@ -429,13 +429,16 @@ TEST(CssCascade, PathologicalSheetsStayWithinBounds) {
   for (int i = 0; i < 10000; ++i) nots += ":not(.x)";
   std::string manyRules;
   while (manyRules.size() < 300 * 1024) manyRules += ".c #a{display:block}\n";
-  const std::string sheet =
-      stars + "a{display:block}\n" + "span" + nots + "{display:flex}\n" + manyRules;
+  const std::string parens = std::string(100000, '(') + std::string(100000, ')');
+  const std::string sheet = stars + "a{display:block}\n" + "span" + nots + "{display:flex}\n" +
+                            "@media " + parens + "{#a{float:left}}\n" + "@supports " + parens +
+                            "{#a{float:left}}\n" + manyRules;
   std::string body;
   for (int i = 0; i < 200; ++i) body += "<div class=c><span><a>x</a></span></div>";
   try {
-    const Page page("<style>" + sheet + "</style>" + body + "<span id=a>");
-    (void)page.value("a", D);
+    const Page page("<style>" + sheet + "</style>" + body + "<div class=c><span id=a>");
+    EXPECT_EQ(page.value("a", F), "-");
+    EXPECT_EQ(page.value("a", D), "block");
   } catch (const SheetTooCostly&) {
     // Refused with the bounded error is fine too.
   }

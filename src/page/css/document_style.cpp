@@ -107,7 +107,9 @@ struct Entry {
   const Declaration* declaration;
 };
 
-using CustomMap = std::map<std::string, std::string, std::less<>>;
+// Computed custom properties by name (names live in the rule set); a child that declares
+// none shares its parent's map, one that does copies the pointers, not the values.
+using CustomMap = std::map<std::string_view, std::shared_ptr<const std::string>>;
 
 struct Computed {
   std::array<std::optional<std::string_view>, kPropertyCount> values;
@@ -268,7 +270,7 @@ class DocumentStyle final : public AuthorStyle {
       if (custom == nullptr) return std::nullopt;
       const auto found = custom->find(name);
       if (found == custom->end()) return std::nullopt;
-      return std::string_view(found->second);
+      return std::string_view(*found->second);
     };
     if (!substitute(d.value, lookup, text, 0)) return "unset";
     const std::vector<Token> tokens = tokenize(text);
@@ -329,6 +331,9 @@ class DocumentStyle final : public AuthorStyle {
     return out.size() <= rules_->limits().varBytes;
   }
 
+  // Each inherited custom property copied into a child's map costs as much as a byte of var().
+  void spendCopies(std::size_t entries) const { spend(entries * sizeof(void*)); }
+
   void spend(std::size_t bytes) const {
     substitutionBytes_ += bytes;
     if (substitutionBytes_ > rules_->limits().substitutionBytes) {
@@ -350,6 +355,7 @@ class DocumentStyle final : public AuthorStyle {
       if (e.declaration->grammar == Grammar::Custom) declared[e.declaration->name] = e.declaration;
     }
     if (declared.empty()) return inherited;
+    if (inherited) spendCopies(inherited->size());
     auto own = inherited ? std::make_shared<CustomMap>(*inherited) : std::make_shared<CustomMap>();
     enum class State { Pending, Resolving, Done };
     std::map<std::string_view, State> state;
@@ -357,7 +363,7 @@ class DocumentStyle final : public AuthorStyle {
       if (!inherited) return std::nullopt;
       const auto found = inherited->find(name);
       if (found == inherited->end()) return std::nullopt;
-      return std::string_view(found->second);
+      return std::string_view(*found->second);
     };
     std::function<std::optional<std::string_view>(std::string_view, std::size_t)> resolve;
     resolve = [&](std::string_view name, std::size_t depth) -> std::optional<std::string_view> {
@@ -368,7 +374,8 @@ class DocumentStyle final : public AuthorStyle {
       if (s == State::Resolving || depth > 64) return std::nullopt;  // a cycle: invalid
       if (s == State::Done) {
         const auto found = own->find(name);
-        return found == own->end() ? std::nullopt : std::optional<std::string_view>(found->second);
+        return found == own->end() ? std::nullopt
+                                   : std::optional<std::string_view>(*found->second);
       }
       s = State::Resolving;
       const Declaration& decl = *d->second;
@@ -389,14 +396,16 @@ class DocumentStyle final : public AuthorStyle {
       }
       // The cycle may have been found below: a name met while resolving stays invalid.
       if (state[name] != State::Resolving) value.reset();
+      if (value) spend(value->size());
       state[name] = State::Done;
       if (value) {
-        (*own)[std::string(name)] = std::move(*value);
+        (*own)[name] = std::make_shared<const std::string>(std::move(*value));
       } else {
-        own->erase(std::string(name));
+        own->erase(name);
       }
       const auto found = own->find(name);
-      return found == own->end() ? std::nullopt : std::optional<std::string_view>(found->second);
+      return found == own->end() ? std::nullopt
+                                 : std::optional<std::string_view>(*found->second);
     };
     for (const auto& [name, declaration] : declared) resolve(name, 0);
     return own;

@@ -157,8 +157,12 @@ bool knownKeyword(std::string_view feature, std::string_view word) {
 
 class Parser {
  public:
-  Parser(std::span<const Token> tokens, const Viewport& viewport)
-      : t_(tokens), ends_(blockEnds(tokens)), features_(features(viewport)), v_(viewport) {}
+  Parser(std::span<const Token> tokens, const Viewport& viewport, std::size_t depth = 0)
+      : t_(tokens),
+        ends_(blockEnds(tokens)),
+        features_(features(viewport)),
+        v_(viewport),
+        depth_(depth) {}
 
   // One query of the list; nothing when it does not parse.
   std::optional<Truth> query() {
@@ -271,7 +275,10 @@ class Parser {
     if (close >= t_.size()) return std::nullopt;
     const std::span<const Token> inside = t_.subspan(i_ + 1, close - i_ - 1);
     i_ = close + 1;
-    Parser nested(inside, v_);
+    // Parentheses deeper than any real query: invalid rather than a deep recursion.
+    constexpr std::size_t kMaxDepth = 32;
+    if (depth_ >= kMaxDepth) return std::nullopt;
+    Parser nested(inside, v_, depth_ + 1);
     nested.skipSpace();
     if (!nested.atEnd() && (nested.t_[nested.i_].type == TokenType::OpenParen ||
                             isIdent(nested.t_[nested.i_], "not"))) {
@@ -462,6 +469,7 @@ class Parser {
   std::vector<std::size_t> ends_;
   std::array<Feature, 30> features_;
   Viewport v_;
+  std::size_t depth_;
   std::size_t i_ = 0;
 };
 

@@ -24,8 +24,8 @@ struct Context {
 class SupportsParser {
  public:
   SupportsParser(std::span<const Token> tokens, const std::vector<std::size_t>& ends,
-                 std::size_t offset, const SelectorLimits& limits)
-      : t_(tokens), ends_(ends), offset_(offset), limits_(limits) {}
+                 std::size_t offset, const SelectorLimits& limits, std::size_t depth = 0)
+      : t_(tokens), ends_(ends), offset_(offset), limits_(limits), depth_(depth) {}
 
   std::optional<bool> condition() {
     skipSpace();
@@ -98,7 +98,10 @@ class SupportsParser {
         return supportsDeclaration(body[0].value, value);
       }
     }
-    SupportsParser nested(inside, ends_, innerOffset, limits_);
+    // Parentheses deeper than any real condition: invalid rather than a deep recursion.
+    constexpr std::size_t kMaxDepth = 32;
+    if (depth_ >= kMaxDepth) return std::nullopt;
+    SupportsParser nested(inside, ends_, innerOffset, limits_, depth_ + 1);
     if (const auto c = nested.condition()) return c;
     return false;  // general-enclosed
   }
@@ -107,6 +110,7 @@ class SupportsParser {
   const std::vector<std::size_t>& ends_;
   std::size_t offset_;
   const SelectorLimits& limits_;
+  std::size_t depth_;
   std::size_t i_ = 0;
 };
 
