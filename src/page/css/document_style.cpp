@@ -1,11 +1,501 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "page/css/document_style.h"
 
+#include <gumbo.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <unordered_map>
+
+#include "infra/text.h"
+#include "page/css/declaration.h"
+#include "page/css/media_query.h"
+#include "page/css/rule_set.h"
+#include "page/css/syntax.h"
+#include "page/gumbo_tree.h"
+
 namespace varnel::css {
 
-// Placeholder until the cascade lands: the browser's default style only.
-std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode*, const SheetLoader&) {
-  return nullptr;
+namespace {
+
+using gumbo_tree::findAttribute;
+using gumbo_tree::isElement;
+
+// A sheet of the document, in document order.
+struct Source {
+  const GumboNode* element;
+  bool linked;
+};
+
+bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// Whether the space-separated list holds the token, ignoring ASCII case.
+bool hasToken(std::string_view list, std::string_view token) {
+  std::size_t i = 0;
+  while (i < list.size()) {
+    while (i < list.size() && isAsciiSpace(list[i])) ++i;
+    std::size_t j = i;
+    while (j < list.size() && !isAsciiSpace(list[j])) ++j;
+    if (j > i && equalsIgnoringAsciiCase(list.substr(i, j - i), token)) return true;
+    i = j;
+  }
+  return false;
+}
+
+std::string_view attribute(const GumboNode* node, std::string_view name) {
+  const GumboAttribute* a = findAttribute(node, name);
+  return a == nullptr ? std::string_view() : std::string_view(a->value);
+}
+
+bool isCssType(const GumboNode* node) {
+  const GumboAttribute* type = findAttribute(node, "type");
+  return type == nullptr || type->value[0] == '\0' ||
+         equalsIgnoringAsciiCase(type->value, "text/css");
+}
+
+bool isStyleElement(const GumboNode* node) {
+  const GumboElement& e = node->v.element;
+  return e.tag == GUMBO_TAG_STYLE &&
+         (e.tag_namespace == GUMBO_NAMESPACE_HTML || e.tag_namespace == GUMBO_NAMESPACE_SVG);
+}
+
+std::string childText(const GumboNode* node) {
+  std::string text;
+  const GumboVector& children = node->v.element.children;
+  for (unsigned i = 0; i < children.length; ++i) {
+    const GumboNode* child = gumbo_tree::childAt(children, i);
+    if (gumbo_tree::isText(child)) text += child->v.text.text;
+  }
+  return text;
+}
+
+// An element's tag name in lower case, as the rule index keys it.
+std::string_view tagName(const GumboNode* node, std::string& scratch) {
+  const GumboElement& e = node->v.element;
+  if (e.tag != GUMBO_TAG_UNKNOWN) {
+    if (e.tag_namespace == GUMBO_NAMESPACE_SVG) {
+      // SVG's camel-case names: the normalized name is lower case already in gumbo.
+      return gumbo_normalized_tagname(e.tag);
+    }
+    return gumbo_normalized_tagname(e.tag);
+  }
+  GumboStringPiece original = e.original_tag;
+  gumbo_tag_from_original_text(&original);
+  scratch.assign(original.data, original.length);
+  for (char& c : scratch) c = asciiLower(c);
+  return scratch;
+}
+
+constexpr std::array<std::string_view, 4> kInheritedToo = {"inherit", "unset", "revert",
+                                                           "revert-layer"};
+
+// Where a declaration stands in the cascade; the greater wins.
+struct Priority {
+  std::uint8_t level;  // bit 1: important, bit 0: in a style attribute
+  std::uint32_t layer;
+  Specificity specificity;
+  std::uint32_t rule;
+  std::uint32_t index;
+  auto operator<=>(const Priority&) const = default;
+  // The part revert-layer rolls back past.
+  bool sameLayer(const Priority& o) const { return level == o.level && layer == o.layer; }
+};
+
+struct Entry {
+  Priority priority;
+  const Declaration* declaration;
+};
+
+// Computed custom properties by name (names live in the rule set); a child that declares
+// none shares its parent's map, one that does copies the pointers, not the values.
+using CustomMap = std::map<std::string_view, std::shared_ptr<const std::string>>;
+
+struct Computed {
+  std::array<std::optional<std::string_view>, kPropertyCount> values;
+  std::shared_ptr<const CustomMap> custom;
+};
+
+class DocumentStyle final : public AuthorStyle {
+ public:
+  DocumentStyle(const GumboNode* document, std::unique_ptr<RuleSet> rules, bool styleAttributes)
+      : document_(document),
+        rules_(std::move(rules)),
+        styleAttributes_(styleAttributes),
+        matcher_(document) {}
+
+  std::optional<std::string_view> valueOf(const GumboNode* element,
+                                          Property property) const override {
+    if (element == nullptr || !isElement(element)) return std::nullopt;
+    return computed(element).values[static_cast<std::size_t>(property)];
+  }
+
+ private:
+  const Computed& computed(const GumboNode* element) const {
+    if (const auto found = memo_.find(element); found != memo_.end()) return found->second;
+    if (rules_->usesCustomProperties()) {
+      // The custom properties inherit: the ancestors come first, from the top down.
+      std::vector<const GumboNode*> chain;
+      for (const GumboNode* n = element->parent; n != nullptr && isElement(n); n = n->parent) {
+        if (memo_.count(n) != 0) break;
+        chain.push_back(n);
+      }
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) compute(*it);
+    }
+    return compute(element);
+  }
+
+  const Computed& compute(const GumboNode* element) const {
+    collect(element);
+    Computed result;
+    if (rules_->usesCustomProperties()) result.custom = customProperties(element);
+    for (std::size_t p = 0; p < kPropertyCount; ++p) {
+      result.values[p] = winner(static_cast<Property>(p), result.custom.get());
+    }
+    auto& display = result.values[static_cast<std::size_t>(Property::Display)];
+    if (display && element->v.element.tag_namespace != GUMBO_NAMESPACE_MATHML) {
+      // display: math computes to inline or block outside MathML, as Chromium gives it.
+      if (*display == "math") display = "inline";
+      if (*display == "block math") display = "block";
+    }
+    return memo_.emplace(element, std::move(result)).first->second;
+  }
+
+  // The declarations that apply to the element, in cascade order, into entries_.
+  void collect(const GumboNode* element) const {
+    entries_.clear();
+    matched_.clear();
+    const auto tryRefs = [&](const std::vector<RuleRef>* refs) {
+      if (refs == nullptr) return;
+      for (const RuleRef& ref : *refs) {
+        if (++attempts_ > rules_->limits().matchAttempts) {
+          throw SheetTooCostly("matching the selectors takes more than " +
+                               std::to_string(rules_->limits().matchAttempts) + " tries");
+        }
+        const ComplexSelector& selector = (*rules_->rules()[ref.rule].selectors)[ref.selector];
+        if (matcher_.matches(selector, element)) {
+          matched_.emplace_back(ref.rule, selector.specificity());
+        }
+      }
+    };
+    const bool quirks = rules_->quirks();
+    const auto key = [&](std::string_view k) -> std::string_view {
+      if (!quirks) return k;
+      keyScratch_.assign(k);
+      for (char& c : keyScratch_) c = asciiLower(c);
+      return keyScratch_;
+    };
+    if (const std::string_view id = attribute(element, "id"); !id.empty()) {
+      tryRefs(rules_->byId(key(id)));
+    }
+    const std::string_view classes = attribute(element, "class");
+    for (std::size_t i = 0; i < classes.size();) {
+      while (i < classes.size() && isAsciiSpace(classes[i])) ++i;
+      std::size_t j = i;
+      while (j < classes.size() && !isAsciiSpace(classes[j])) ++j;
+      if (j > i) {
+        const std::string_view name = classes.substr(i, j - i);
+        // A class written twice must not bring its rules twice: the dedup below takes care.
+        tryRefs(rules_->byClass(key(name)));
+      }
+      i = j;
+    }
+    tryRefs(rules_->byTag(tagName(element, tagScratch_)));
+    tryRefs(&rules_->universal());
+    // A rule matched through several of its selectors counts once, with the greatest
+    // specificity among them.
+    std::sort(matched_.begin(), matched_.end());
+    for (std::size_t m = 0; m < matched_.size(); ++m) {
+      if (m + 1 < matched_.size() && matched_[m + 1].first == matched_[m].first) continue;
+      const auto [r, specificity] = matched_[m];
+      const StyleRule& rule = rules_->rules()[r];
+      const std::uint32_t rank = rules_->layerRank(rule.layer);
+      for (std::size_t d = 0; d < rule.declarations.size(); ++d) {
+        const Declaration& declaration = rule.declarations[d];
+        entries_.push_back({priorityOf(declaration, false, rank, specificity, r, d), &declaration});
+      }
+    }
+    if (styleAttributes_) {
+      if (const GumboAttribute* style = findAttribute(element, "style")) {
+        auto& declarations = attributeDeclarations_[element];
+        readStyleAttribute(style->value, *rules_, declarations);
+        for (std::size_t d = 0; d < declarations.size(); ++d) {
+          entries_.push_back({priorityOf(declarations[d], true, rules_->unlayeredRank(), {}, 0, d),
+                              &declarations[d]});
+        }
+      }
+    }
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry& a, const Entry& b) { return a.priority < b.priority; });
+  }
+
+  Priority priorityOf(const Declaration& d, bool attached, std::uint32_t rank, Specificity s,
+                      std::size_t rule, std::size_t index) const {
+    Priority p;
+    p.level = static_cast<std::uint8_t>((d.important ? 2 : 0) | (attached ? 1 : 0));
+    // Important declarations take the layers in reverse, the unlayered ones first.
+    p.layer = d.important ? rules_->unlayeredRank() - rank : rank;
+    p.specificity = s;
+    p.rule = static_cast<std::uint32_t>(rule);
+    p.index = static_cast<std::uint32_t>(index);
+    return p;
+  }
+
+  // The winning value of a property among entries_.
+  std::optional<std::string_view> winner(Property property, const CustomMap* custom) const {
+    const Priority* rolledBack = nullptr;
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+      const Declaration& d = *it->declaration;
+      if (d.grammar == Grammar::Custom || d.property != property) continue;
+      if (rolledBack != nullptr && it->priority.sameLayer(*rolledBack)) continue;
+      std::optional<std::string_view> value = d.value;
+      if (d.pending) {
+        value = substituted(d, custom);
+      }
+      if (*value == "revert-layer") {
+        rolledBack = &it->priority;
+        continue;
+      }
+      return value;
+    }
+    if (rolledBack != nullptr) return "revert";  // past the author's first layer
+    return std::nullopt;
+  }
+
+  // A value with var() in it, read after substitution; "unset" when that fails (invalid at
+  // computed-value time).
+  std::string_view substituted(const Declaration& d, const CustomMap* custom) const {
+    std::string text;
+    const auto lookup = [custom](std::string_view name) -> std::optional<std::string_view> {
+      if (custom == nullptr) return std::nullopt;
+      const auto found = custom->find(name);
+      if (found == custom->end()) return std::nullopt;
+      return std::string_view(*found->second);
+    };
+    if (!substitute(d.value, lookup, text, 0)) return "unset";
+    const std::vector<Token> tokens = tokenize(text);
+    const auto value = readValue(d.grammar, trimmed(tokens));
+    return value ? *value : std::string_view("unset");
+  }
+
+  // Replaces each var() in text; false when a reference can't be had.
+  template <typename Lookup>
+  bool substitute(std::string_view text, const Lookup& lookup, std::string& out,
+                  std::size_t depth) const {
+    constexpr std::size_t kMaxFallbackDepth = 32;
+    if (depth > kMaxFallbackDepth) return false;
+    const std::vector<Token> tokens = tokenize(text);
+    const std::vector<std::size_t> ends = blockEnds(tokens);
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      const Token& token = tokens[i];
+      if (token.type != TokenType::Function || !equalsIgnoringAsciiCase(token.value, "var")) {
+        continue;
+      }
+      const std::size_t close = std::min(ends[i], tokens.size() - 1);
+      std::size_t k = i + 1;
+      while (k < close && isWhitespace(tokens[k])) ++k;
+      if (k >= close || tokens[k].type != TokenType::Ident || tokens[k].value.size() < 3 ||
+          tokens[k].value.substr(0, 2) != "--") {
+        return false;
+      }
+      const std::string name = tokens[k].value;
+      ++k;
+      while (k < close && isWhitespace(tokens[k])) ++k;
+      bool hasFallback = false;
+      std::string_view fallback;
+      if (k < close) {
+        if (tokens[k].type != TokenType::Comma) return false;
+        hasFallback = true;
+        const std::size_t from = tokens[k].end;
+        const std::size_t to = std::max<std::size_t>(tokens[close].begin, from);
+        fallback = text.substr(std::min(from, text.size()), to - from);
+      }
+      out.append(text.substr(copied, token.begin - copied));
+      if (const auto value = lookup(name)) {
+        // Comments keep the tokens on both sides from running into the value's.
+        out += "/**/";
+        out += *value;
+        out += "/**/";
+      } else if (hasFallback) {
+        if (!substitute(fallback, lookup, out, depth + 1)) return false;
+      } else {
+        return false;
+      }
+      spend(out.size());
+      if (out.size() > rules_->limits().varBytes) return false;
+      copied = std::min<std::size_t>(tokens[close].end, text.size());
+      i = close;
+    }
+    out.append(text.substr(std::min(copied, text.size())));
+    return out.size() <= rules_->limits().varBytes;
+  }
+
+  // Each inherited custom property copied into a child's map costs as much as a byte of var().
+  void spendCopies(std::size_t entries) const { spend(entries * sizeof(void*)); }
+
+  void spend(std::size_t bytes) const {
+    substitutionBytes_ += bytes;
+    if (substitutionBytes_ > rules_->limits().substitutionBytes) {
+      throw SheetTooCostly("var() makes more than " +
+                           std::to_string(rules_->limits().substitutionBytes) + " bytes");
+    }
+  }
+
+  // The element's computed custom properties: its parent's, with its own declarations on top.
+  std::shared_ptr<const CustomMap> customProperties(const GumboNode* element) const {
+    std::shared_ptr<const CustomMap> inherited;
+    if (const GumboNode* parent = element->parent; parent != nullptr && isElement(parent)) {
+      const auto found = memo_.find(parent);
+      if (found != memo_.end()) inherited = found->second.custom;
+    }
+    // The winning declaration of each name (entries_ is in cascade order).
+    std::map<std::string_view, const Declaration*> declared;
+    for (const Entry& e : entries_) {
+      if (e.declaration->grammar == Grammar::Custom) declared[e.declaration->name] = e.declaration;
+    }
+    if (declared.empty()) return inherited;
+    if (inherited) spendCopies(inherited->size());
+    auto own = inherited ? std::make_shared<CustomMap>(*inherited) : std::make_shared<CustomMap>();
+    enum class State { Pending, Resolving, Done };
+    std::map<std::string_view, State> state;
+    const auto parentValue = [&](std::string_view name) -> std::optional<std::string_view> {
+      if (!inherited) return std::nullopt;
+      const auto found = inherited->find(name);
+      if (found == inherited->end()) return std::nullopt;
+      return std::string_view(*found->second);
+    };
+    std::function<std::optional<std::string_view>(std::string_view, std::size_t)> resolve;
+    resolve = [&](std::string_view name, std::size_t depth) -> std::optional<std::string_view> {
+      const auto d = declared.find(name);
+      if (d == declared.end()) return parentValue(name);
+      name = d->first;  // the interned name outlives the lookups' own
+      State& s = state[name];
+      if (s == State::Resolving || depth > 64) return std::nullopt;  // a cycle: invalid
+      if (s == State::Done) {
+        const auto found = own->find(name);
+        return found == own->end() ? std::nullopt
+                                   : std::optional<std::string_view>(*found->second);
+      }
+      s = State::Resolving;
+      const Declaration& decl = *d->second;
+      std::optional<std::string> value;
+      const std::span<const Token> none;
+      const std::vector<Token> tokens = tokenize(decl.value);
+      const auto wide = readValue(Grammar::All, trimmed(tokens));
+      if (wide) {
+        if (*wide != "initial") {
+          if (const auto p = parentValue(name)) value = std::string(*p);
+        }
+      } else if (decl.pending) {
+        std::string text;
+        const auto lookup = [&](std::string_view n) { return resolve(n, depth + 1); };
+        if (substitute(decl.value, lookup, text, 0)) value = std::move(text);
+      } else {
+        value = std::string(decl.value);
+      }
+      // The cycle may have been found below: a name met while resolving stays invalid.
+      if (state[name] != State::Resolving) value.reset();
+      if (value) spend(value->size());
+      state[name] = State::Done;
+      if (value) {
+        (*own)[name] = std::make_shared<const std::string>(std::move(*value));
+      } else {
+        own->erase(name);
+      }
+      const auto found = own->find(name);
+      return found == own->end() ? std::nullopt
+                                 : std::optional<std::string_view>(*found->second);
+    };
+    for (const auto& [name, declaration] : declared) resolve(name, 0);
+    return own;
+  }
+
+  const GumboNode* document_;
+  std::unique_ptr<RuleSet> rules_;
+  bool styleAttributes_;
+  mutable SelectorMatcher matcher_;
+  mutable std::unordered_map<const GumboNode*, Computed> memo_;
+  mutable std::unordered_map<const GumboNode*, std::vector<Declaration>> attributeDeclarations_;
+  mutable std::vector<Entry> entries_;
+  mutable std::vector<std::pair<std::uint32_t, Specificity>> matched_;
+  mutable std::string keyScratch_;
+  mutable std::string tagScratch_;
+  mutable std::size_t attempts_ = 0;
+  mutable std::size_t substitutionBytes_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode* document,
+                                               const SheetLoader& loader) {
+  return readDocumentStyle(document, loader, StyleLimits{});
+}
+
+std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode* document,
+                                               const SheetLoader& loader,
+                                               const StyleLimits& limits) {
+  if (document == nullptr) return nullptr;
+  std::vector<Source> sources;
+  bool styleAttributes = false;
+  bool varInAttributes = false;
+  gumbo_tree::walk(document, [&](const GumboNode* node) {
+    if (!isElement(node) || node->type == GUMBO_NODE_TEMPLATE) return false;
+    const GumboElement& e = node->v.element;
+    // Chromium parses noscript's content as text: nothing in it styles the page.
+    if (e.tag == GUMBO_TAG_NOSCRIPT && e.tag_namespace == GUMBO_NAMESPACE_HTML) return false;
+    if (const GumboAttribute* style = findAttribute(node, "style")) {
+      styleAttributes = true;
+      const std::string_view text = style->value;
+      varInAttributes = varInAttributes || text.find("--") != std::string_view::npos;
+    }
+    if (isStyleElement(node)) {
+      if (isCssType(node)) sources.push_back({node, false});
+      return false;
+    }
+    if (e.tag == GUMBO_TAG_LINK && e.tag_namespace == GUMBO_NAMESPACE_HTML) {
+      const std::string_view rel = attribute(node, "rel");
+      if (hasToken(rel, "stylesheet") && !hasToken(rel, "alternate") &&
+          !attribute(node, "href").empty() && findAttribute(node, "disabled") == nullptr &&
+          isCssType(node)) {
+        sources.push_back({node, true});
+      }
+    }
+    return true;
+  });
+  if (sources.empty() && !styleAttributes) return nullptr;
+
+  const bool quirks = document->v.document.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS;
+  auto rules = std::make_unique<RuleSet>(limits, &loader, quirks);
+  // Of the sheets with a title only the first title's set applies: the others are
+  // alternatives a user would have to pick.
+  std::string_view preferred;
+  for (const Source& source : sources) {
+    const std::string_view title = attribute(source.element, "title");
+    if (!title.empty()) {
+      preferred = title;
+      break;
+    }
+  }
+  for (const Source& source : sources) {
+    const std::string_view title = attribute(source.element, "title");
+    if (!title.empty() && title != preferred) continue;
+    if (const GumboAttribute* media = findAttribute(source.element, "media");
+        media != nullptr && !matchesMediaAttribute(media->value)) {
+      continue;
+    }
+    if (!source.linked) {
+      rules->addSheet(childText(source.element), {});
+    } else if (loader) {
+      if (auto loaded = loader(attribute(source.element, "href"), {})) {
+        rules->addSheet(std::move(loaded->text), loaded->url);
+      }
+    }
+  }
+  if (varInAttributes) rules->noteCustomProperties();
+  rules->finish();
+  if (rules->rules().empty() && !styleAttributes) return nullptr;
+  return std::make_unique<DocumentStyle>(document, std::move(rules), styleAttributes);
 }
 
 }  // namespace varnel::css

@@ -3,20 +3,51 @@
 // The author style of one parsed document: its <style> elements, its linked sheets and its
 // style attributes, cascaded.
 
+#include <cstddef>
 #include <memory>
 
+#include "infra/varnel_error.h"
 #include "page/css/author_style.h"
+#include "page/css/selectors.h"
 
 struct GumboInternalNode;
 
 namespace varnel::css {
+
+// The sheets of a page cost at most this much; past a bound the style is refused whole.
+struct StyleLimits {
+  // The text of all the sheets of one document: its style elements, linked and imported.
+  std::size_t sheetBytes = 2u * 1024u * 1024u;
+  std::size_t rules = 65536;          // style rules, nested ones included
+  std::size_t declarations = 262144;  // of every rule and style attribute
+  std::size_t ruleNesting = 32;       // style and conditional rules inside each other
+  std::size_t importDepth = 8;        // deeper @import count as sheets that did not load
+  // What var() may make of one value; more and the value is invalid, as in Chromium.
+  std::size_t varBytes = 64u * 1024u;
+  // What var() may make of all the values of a document, and how many times a selector may be
+  // tried against an element: the work that a small sheet could otherwise multiply.
+  std::size_t substitutionBytes = 16u * 1024u * 1024u;
+  std::size_t matchAttempts = 20'000'000;
+  SelectorLimits selectors;
+};
+
+// The page's style sheets are over the reader's bounds.
+class SheetTooCostly : public VarnelError {
+ public:
+  explicit SheetTooCostly(std::string reason) : VarnelError("style sheet", std::move(reason)) {}
+};
 
 // Collects the document's sheets in document order (style elements with their media
 // attribute, link rel=stylesheet through the loader, @import inside them, style attributes)
 // and answers for each element lazily, keeping what it has worked out. Nothing when the
 // document carries no author style at all, so that a page without CSS costs nothing more.
 // Throws SheetTooCostly when the sheets are over the reader's bounds.
+// The document must outlive the style, which reads its style attributes when asked; valueOf
+// throws SheetTooCostly too, when the work of matching or var() goes over the bounds.
 std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode* document,
                                                const SheetLoader& loader);
+std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode* document,
+                                               const SheetLoader& loader,
+                                               const StyleLimits& limits);
 
 }  // namespace varnel::css

@@ -1,0 +1,281 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "page/css/declaration.h"
+
+#include <array>
+
+#include "infra/text.h"
+#include "page/css/syntax.h"
+
+namespace varnel::css {
+
+namespace {
+
+// The idents of a value of keywords only; nothing when anything else is in it.
+bool keywordsOf(std::span<const Token> value, std::vector<std::string_view>& words,
+                std::size_t most) {
+  for (const Token& token : value) {
+    if (isWhitespace(token)) {
+      continue;
+    }
+    if (token.type != TokenType::Ident || words.size() == most) {
+      return false;
+    }
+    words.push_back(token.value);
+  }
+  return !words.empty();
+}
+
+std::optional<std::string_view> oneOf(std::string_view word,
+                                      std::span<const std::string_view> keywords) {
+  for (const std::string_view keyword : keywords) {
+    if (equalsIgnoringAsciiCase(word, keyword)) {
+      return keyword;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> singleKeyword(std::span<const Token> value,
+                                              std::span<const std::string_view> keywords) {
+  std::vector<std::string_view> words;
+  if (!keywordsOf(value, words, 1)) {
+    return std::nullopt;
+  }
+  return oneOf(words[0], keywords);
+}
+
+constexpr std::array<std::string_view, 5> kCssWide = {"inherit", "initial", "unset", "revert",
+                                                      "revert-layer"};
+
+// Keywords display takes only alone, as Chromium serializes them.
+constexpr std::array<std::string_view, 17> kDisplayAlone = {
+    "contents",           "none",          "inline-block",    "inline-table",
+    "inline-flex",        "inline-grid",   "table-row-group", "table-header-group",
+    "table-footer-group", "table-row",     "table-cell",      "table-column-group",
+    "table-column",       "table-caption", "ruby-text",       "-webkit-box",
+    "-webkit-inline-box"};
+
+// display: [<display-outside> || <display-inside>] | <display-listitem> | the rest, in the
+// shortest form Chromium gives for the computed value.
+std::optional<std::string_view> readDisplay(std::span<const Token> value) {
+  std::vector<std::string_view> words;
+  if (!keywordsOf(value, words, 3)) {
+    return std::nullopt;
+  }
+  if (words.size() == 1) {
+    if (const auto alone = oneOf(words[0], kDisplayAlone)) {
+      return alone;
+    }
+  }
+  std::string_view outside;
+  std::string_view inside;
+  bool listItem = false;
+  for (const std::string_view word : words) {
+    if (const auto o = oneOf(word, std::array<std::string_view, 2>{"block", "inline"})) {
+      if (!outside.empty()) return std::nullopt;
+      outside = *o;
+    } else if (const auto i =
+                   oneOf(word, std::array<std::string_view, 7>{"flow", "flow-root", "table", "flex",
+                                                               "grid", "ruby", "math"})) {
+      if (!inside.empty()) return std::nullopt;
+      inside = *i;
+    } else if (equalsIgnoringAsciiCase(word, "list-item")) {
+      if (listItem) return std::nullopt;
+      listItem = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  const bool inlineOutside = outside == "inline";
+  if (listItem) {
+    if (inside.empty() || inside == "flow") {
+      return inlineOutside ? "inline list-item" : "list-item";
+    }
+    if (inside == "flow-root") {
+      return inlineOutside ? "inline flow-root list-item" : "flow-root list-item";
+    }
+    return std::nullopt;
+  }
+  if (inside.empty() || inside == "flow") {
+    return inlineOutside ? "inline" : "block";
+  }
+  if (inside == "ruby") {
+    return outside == "block" ? "block ruby" : "ruby";
+  }
+  if (inside == "math") {
+    return outside == "block" ? "block math" : "math";
+  }
+  if (inside == "flow-root") {
+    return inlineOutside ? "inline-block" : "flow-root";
+  }
+  if (inside == "table") {
+    return inlineOutside ? "inline-table" : "table";
+  }
+  if (inside == "flex") {
+    return inlineOutside ? "inline-flex" : "flex";
+  }
+  return inlineOutside ? "inline-grid" : "grid";
+}
+
+constexpr std::array<std::string_view, 4> kCollapse = {"collapse", "preserve", "preserve-breaks",
+                                                       "break-spaces"};
+
+// white-space: normal | pre | nowrap | pre-wrap | break-spaces | pre-line |
+// <'white-space-collapse'> || <'text-wrap-mode'>; only its white-space-collapse is ours.
+std::optional<std::string_view> readWhiteSpace(std::span<const Token> value) {
+  std::vector<std::string_view> words;
+  if (!keywordsOf(value, words, 2)) {
+    return std::nullopt;
+  }
+  if (words.size() == 1) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kLegacy = {{
+        {"normal", "collapse"},
+        {"pre", "preserve"},
+        {"nowrap", "collapse"},
+        {"pre-wrap", "preserve"},
+        {"break-spaces", "break-spaces"},
+        {"pre-line", "preserve-breaks"},
+    }};
+    for (const auto& [keyword, collapse] : kLegacy) {
+      if (equalsIgnoringAsciiCase(words[0], keyword)) {
+        return collapse;
+      }
+    }
+  }
+  std::optional<std::string_view> collapse;
+  bool wrapMode = false;
+  for (const std::string_view word : words) {
+    if (const auto c = oneOf(word, kCollapse)) {
+      if (collapse) return std::nullopt;
+      collapse = c;
+    } else if (equalsIgnoringAsciiCase(word, "wrap") || equalsIgnoringAsciiCase(word, "nowrap")) {
+      if (wrapMode) return std::nullopt;
+      wrapMode = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return collapse ? *collapse : std::string_view("collapse");
+}
+
+std::optional<std::string_view> readGrammar(Grammar grammar, std::span<const Token> value) {
+  switch (grammar) {
+    case Grammar::Display:
+      return readDisplay(value);
+    case Grammar::Visibility:
+      return singleKeyword(value, std::array<std::string_view, 3>{"visible", "hidden", "collapse"});
+    case Grammar::WhiteSpaceCollapse:
+      return singleKeyword(value, kCollapse);
+    case Grammar::WhiteSpace:
+      return readWhiteSpace(value);
+    case Grammar::TextTransform:
+      // Chromium takes neither full-width nor full-size-kana.
+      return singleKeyword(value, std::array<std::string_view, 5>{"none", "capitalize", "uppercase",
+                                                                  "lowercase", "math-auto"});
+    case Grammar::Position:
+      return singleKeyword(value, std::array<std::string_view, 5>{"static", "relative", "absolute",
+                                                                  "fixed", "sticky"});
+    case Grammar::Float:
+      return singleKeyword(value, std::array<std::string_view, 5>{"none", "left", "right",
+                                                                  "inline-start", "inline-end"});
+    case Grammar::All:
+    case Grammar::Custom:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+struct Known {
+  std::string_view name;
+  Grammar grammar;
+  Property property;
+};
+
+constexpr std::array<Known, 7> kKnown = {{
+    {"display", Grammar::Display, Property::Display},
+    {"visibility", Grammar::Visibility, Property::Visibility},
+    {"white-space-collapse", Grammar::WhiteSpaceCollapse, Property::WhiteSpaceCollapse},
+    {"white-space", Grammar::WhiteSpace, Property::WhiteSpaceCollapse},
+    {"text-transform", Grammar::TextTransform, Property::TextTransform},
+    {"position", Grammar::Position, Property::Position},
+    {"float", Grammar::Float, Property::Float},
+}};
+
+const Known* knownProperty(std::string_view name) {
+  for (const Known& known : kKnown) {
+    if (equalsIgnoringAsciiCase(name, known.name)) {
+      return &known;
+    }
+  }
+  return nullptr;
+}
+
+bool isCustomName(std::string_view name) { return name.size() > 2 && name.substr(0, 2) == "--"; }
+
+}  // namespace
+
+bool hasVar(std::span<const Token> value) {
+  for (const Token& token : value) {
+    if (token.type == TokenType::Function && equalsIgnoringAsciiCase(token.value, "var")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<std::string_view> readValue(Grammar grammar, std::span<const Token> value) {
+  if (const auto wide = singleKeyword(value, kCssWide)) {
+    return wide;
+  }
+  return readGrammar(grammar, value);
+}
+
+bool readDeclaration(std::string_view name, std::span<const Token> value, std::string_view text,
+                     bool important, std::vector<Declaration>& out) {
+  if (isCustomName(name)) {
+    Declaration declaration;
+    declaration.value = text;
+    declaration.name = name;
+    declaration.grammar = Grammar::Custom;
+    declaration.important = important;
+    declaration.pending = hasVar(value);
+    out.push_back(declaration);
+    return true;
+  }
+  const bool all = equalsIgnoringAsciiCase(name, "all");
+  const Known* known = all ? nullptr : knownProperty(name);
+  if (!all && known == nullptr) {
+    return false;
+  }
+  Declaration declaration;
+  declaration.important = important;
+  declaration.grammar = all ? Grammar::All : known->grammar;
+  if (value.empty()) {
+    return false;
+  }
+  if (hasVar(value)) {
+    declaration.pending = true;
+    declaration.value = text;
+  } else if (const auto read = readValue(declaration.grammar, value)) {
+    declaration.value = *read;
+  } else {
+    return false;
+  }
+  if (all) {
+    for (std::size_t p = 0; p < kPropertyCount; ++p) {
+      declaration.property = static_cast<Property>(p);
+      out.push_back(declaration);
+    }
+  } else {
+    declaration.property = known->property;
+    out.push_back(declaration);
+  }
+  return true;
+}
+
+bool supportsDeclaration(std::string_view name, std::span<const Token> value) {
+  std::vector<Declaration> ignored;
+  return readDeclaration(name, value, {}, false, ignored);
+}
+
+}  // namespace varnel::css
