@@ -577,8 +577,12 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
   kids.whiteSpace =
       inheritedValue(author.valueOf(node, Property::WhiteSpaceCollapse), parent.whiteSpace,
                      ua.children.whiteSpace, WhiteSpace::Collapse, parseWhiteSpace);
-  kids.visibility = inheritedValue(author.valueOf(node, Property::Visibility), parent.visibility,
-                                   parent.visibility, Visibility::Visible, parseVisibility);
+  // A select draws its options itself: their own visibility does not count.
+  kids.visibility =
+      parent.scope == Scope::Select || parent.scope == Scope::OptGroup
+          ? parent.visibility
+          : inheritedValue(author.valueOf(node, Property::Visibility), parent.visibility,
+                           parent.visibility, Visibility::Visible, parseVisibility);
   kids.transform = inheritedValue(author.valueOf(node, Property::TextTransform), parent.transform,
                                   resetsTextTransform(node) ? Transform{} : parent.transform,
                                   Transform{}, parseTransform);

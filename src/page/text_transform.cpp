@@ -178,9 +178,20 @@ std::string apply(std::string_view utf8, const Transform& transform, std::string
   icu::UnicodeString text = icu::UnicodeString::fromUTF8(
       icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   switch (transform.letterCase) {
-    case Case::Upper:
-      text.toUpper(localeFor(language));
+    case Case::Upper: {
+      const icu::Locale& locale = localeFor(language);
+      text.toUpper(locale);
+      if (std::string_view(locale.getLanguage()) == "el") {
+        // A Greek "or" (ή) keeps its tonos; ICU before 74 gives it as a combining accent,
+        // browsers as the precomposed letter.
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+        if (U_SUCCESS(status)) {
+          text = nfc->normalize(text, status);
+        }
+      }
       break;
+    }
     case Case::Lower:
       text.toLower(localeFor(language));
       break;
