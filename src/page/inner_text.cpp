@@ -40,7 +40,6 @@ enum class Box : std::uint8_t {
   Contents,     // display: contents: no box of its own, its children take its place
   Inline,       // its content flows in the surrounding lines
   Block,        // block-level: one required line break before and after
-  Paragraph,    // p: two required line breaks
   RowGroup,     // thead, tbody, tfoot, colgroup
   Row,          // tr: "\n" after it unless it is its table's last row
   Cell,         // td, th: "\t" after it unless it is its row's last cell
@@ -66,6 +65,7 @@ struct Context {
   Visibility visibility = Visibility::Visible;
   text_transform::Transform transform;
   bool blockifyChildren = false;
+  bool dropsWhiteSpaceText = false;  // white space alone in a table, a row, a flex container
   bool outOfFlow = false;  // the element floats or is absolutely positioned
   Display display;
 };
@@ -103,6 +103,7 @@ struct Layout {
   bool table = false;      // a table box: it counts its rows
   bool visible = true;     // visibility: visible
   bool outOfFlow = false;  // a float or an absolutely positioned box: it leaves the line open
+  bool paragraph = false;  // a p: two required line breaks
 };
 
 // The style that applies: the browser's default one and, when the page has any, its own.
@@ -150,7 +151,7 @@ Layout uaLayoutOfHtml(const GumboNode* node, const Context& ctx, bool quirks) {
     case GUMBO_TAG_BGSOUND:
       return {Box::None, inner};
     case GUMBO_TAG_P:
-      return {Box::Paragraph, inner};
+      return {Box::Block, inner, false, true, false, true};
     case GUMBO_TAG_PRE:
     case GUMBO_TAG_LISTING:
     case GUMBO_TAG_XMP:
@@ -485,7 +486,7 @@ Box blockified(Box box) {
 }
 
 bool isBlockLevel(Box box) {
-  return box == Box::Block || box == Box::Paragraph || box == Box::EmptyBlock;
+  return box == Box::Block || box == Box::EmptyBlock;
 }
 
 // The computed value of a property the element inherits from its parent: the page's value
@@ -603,10 +604,9 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
   Box box = display.box;
   switch (restyle) {
     case Restyle::Free:
-      if (isHtml(node, GUMBO_TAG_P) &&
-          (box == Box::Inline || box == Box::Block || box == Box::InlineBlock)) {
-        box = Box::Paragraph;
-      } else if (isHtml(node, GUMBO_TAG_BUTTON) && box == Box::Inline) {
+      if (isHtml(node, GUMBO_TAG_BUTTON) &&
+          (box == Box::Inline || box == Box::RowGroup || box == Box::Row || box == Box::Cell ||
+           box == Box::EmptyBlock)) {
         box = Box::InlineBlock;  // a button is an atomic box whatever its display
       }
       break;
@@ -633,24 +633,33 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
     box = blockified(box);
   }
   out.box = box;
+  // A p has its two line breaks in any display but the internal table ones.
+  out.paragraph = isHtml(node, GUMBO_TAG_P) &&
+                  (box == Box::Inline || box == Box::Block || box == Box::InlineBlock ||
+                   box == Box::EmptyBlock);
   out.table = display.table && (box == Box::Block || box == Box::InlineBlock);
   kids.blockifyChildren =
       box == Box::Contents ? parent.blockifyChildren : display.blockifiesItems && boxed;
   kids.outOfFlow = floats || positioned;
-  kids.display =
-      Display{box == Box::Paragraph ? Box::Block : box, out.table, display.blockifiesItems};
+  kids.display = Display{box, out.table, display.blockifiesItems};
   return out;
 }
 
 Layout layoutOf(const GumboNode* node, const Context& ctx, const Sheet& sheet) {
-  Layout ua = uaLayoutOf(node, ctx, sheet.quirks);
-  if (sheet.author == nullptr) {
-    return ua;
+  Layout layout = uaLayoutOf(node, ctx, sheet.quirks);
+  if (sheet.author != nullptr) {
+    layout.children.display = Display{layout.box, layout.table, false};
+    layout.children.blockifyChildren = false;
+    layout.children.outOfFlow = false;
+    layout = styled(node, layout, ctx, *sheet.author);
   }
-  ua.children.display = Display{ua.box, ua.table, false};
-  ua.children.blockifyChildren = false;
-  ua.children.outOfFlow = false;
-  return styled(node, ua, ctx, *sheet.author);
+  // Text of white space alone between the boxes of a table or of flex items has no box.
+  Context& kids = layout.children;
+  kids.dropsWhiteSpaceText = layout.box == Box::Contents
+                                 ? ctx.dropsWhiteSpaceText
+                                 : layout.table || layout.box == Box::Row ||
+                                       layout.box == Box::RowGroup || kids.blockifyChildren;
+  return layout;
 }
 
 // A child's layout inside a parent that renders children under `ctx`.
@@ -852,6 +861,14 @@ class TextCollector {
 
   void requireBreaks(int count) { pendingBreaks_ = std::max(pendingBreaks_, count); }
 
+  // Breaks inside a line that goes on: a space pending before them is written before them.
+  void requireBreaksInLine(int count) {
+    if (pendingSpace_ && spaceAt_ == std::string::npos) {
+      spaceAt_ = out_.size();
+    }
+    requireBreaks(count);
+  }
+
   void string(std::string_view s) { put(s); }
 
   bool wordBefore() const noexcept { return wordBefore_; }
@@ -1027,18 +1044,26 @@ bool separatorAfter(const GumboNode* node, Box box, const Frame& parent, const S
 }
 
 // A block has its required line breaks before and after it alike; a hidden one ends the
-// line all the same.
+// line all the same. An inline p has its two breaks without ending its line.
 void blockBreaks(TextCollector& out, const Layout& layout) {
+  if (!isBlockLevel(layout.box)) {
+    if (layout.visible) {
+      out.requireBreaksInLine(2);
+    }
+    return;
+  }
   out.endLine();
   if (layout.visible) {
-    out.requireBreaks(layout.box == Box::Paragraph ? 2 : 1);
+    out.requireBreaks(layout.paragraph ? 2 : 1);
   }
 }
 
 void enterBox(TextCollector& out, const Layout& layout) {
+  if (layout.paragraph) {
+    blockBreaks(out, layout);
+  }
   switch (layout.box) {
     case Box::Block:
-    case Box::Paragraph:
     case Box::EmptyBlock:
       blockBreaks(out, layout);
       break;
@@ -1069,9 +1094,10 @@ void enterBox(TextCollector& out, const Layout& layout) {
 
 void leaveBox(TextCollector& out, const Frame& frame) {
   const Layout& layout = frame.layout;
+  // Capitalize reads the text of a float as part of the line around it.
+  const bool word = out.wordBefore();
   switch (layout.box) {
     case Box::Block:
-    case Box::Paragraph:
     case Box::EmptyBlock:
       blockBreaks(out, layout);
       break;
@@ -1090,14 +1116,12 @@ void leaveBox(TextCollector& out, const Frame& frame) {
         out.string("\t");
       }
       break;
-    case Box::InlineBlock: {
+    case Box::InlineBlock:
       // What the box ends with is the text before what follows it.
-      const bool word = out.wordBefore();
       out.endLine();
       out.atomic();
       out.setWordBefore(word);
       break;
-    }
     case Box::Atomic:
     case Box::Break:
     case Box::Inline:
@@ -1105,8 +1129,12 @@ void leaveBox(TextCollector& out, const Frame& frame) {
     case Box::None:
       break;
   }
+  if (layout.paragraph) {
+    blockBreaks(out, layout);
+  }
   if (layout.outOfFlow) {
     out.leaveOutOfFlow(frame.line);
+    out.setWordBefore(word);
   }
 }
 
@@ -1131,11 +1159,9 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         if (isText(child)) {
           if (textRendered(ctx.scope)) {
             const std::string_view text = child->v.text.text;
-            // Text straight in a flex or grid container is an anonymous block of its own.
-            const bool item = ctx.blockifyChildren && !isWhiteSpaceOnly(text);
-            const Layout itemLayout{Box::Block, ctx, false, ctx.visibility == Visibility::Visible};
-            if (item) {
-              blockBreaks(out, itemLayout);
+            // White space alone straight in a flex or grid container is not rendered.
+            if (ctx.dropsWhiteSpaceText && isWhiteSpaceOnly(text)) {
+              return std::nullopt;
             }
             Transform transform = ctx.transform;
             if (transform.mathAuto && !isOneCharacter(text)) {
@@ -1143,9 +1169,6 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
             }
             out.text(text, {ctx.whiteSpace, ctx.visibility == Visibility::Visible,
                             transform.any() ? &transform : nullptr, frame.node});
-            if (item) {
-              blockBreaks(out, itemLayout);
-            }
           }
           return std::nullopt;
         }
@@ -1161,6 +1184,9 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
           line = out.enterOutOfFlow();
         }
         enterBox(out, layout);
+        if (layout.outOfFlow) {
+          out.setWordBefore(line.wordBefore);
+        }
         // Nothing inside a break or a replaced element is rendered.
         if (layout.box == Box::Break || layout.box == Box::Atomic ||
             layout.box == Box::EmptyBlock) {
