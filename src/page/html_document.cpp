@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "page/css/document_style.h"
 #include "page/gumbo_tree.h"
 #include "page/inner_text.h"
 
@@ -48,7 +49,7 @@ HtmlElement HtmlElement::firstElementChild() const noexcept {
   const GumboVector& nodes = childNodes(node_);
   for (unsigned i = 0; i < nodes.length; ++i) {
     if (isElement(childAt(nodes, i))) {
-      return HtmlElement(childAt(nodes, i));
+      return near(childAt(nodes, i));
     }
   }
   return {};
@@ -61,11 +62,11 @@ std::vector<HtmlElement> HtmlElement::rows() const {
   if (node_ == nullptr || !isHtml(node_, GUMBO_TAG_TABLE)) {
     return body;
   }
-  auto rowsOf = [](const GumboNode* section, std::vector<HtmlElement>& into) {
+  auto rowsOf = [this](const GumboNode* section, std::vector<HtmlElement>& into) {
     const GumboVector& nodes = childNodes(section);
     for (unsigned i = 0; i < nodes.length; ++i) {
       if (isHtml(childAt(nodes, i), GUMBO_TAG_TR)) {
-        into.push_back(HtmlElement(childAt(nodes, i)));
+        into.push_back(near(childAt(nodes, i)));
       }
     }
   };
@@ -73,7 +74,7 @@ std::vector<HtmlElement> HtmlElement::rows() const {
   for (unsigned i = 0; i < nodes.length; ++i) {
     const GumboNode* child = childAt(nodes, i);
     if (isHtml(child, GUMBO_TAG_TR)) {
-      body.push_back(HtmlElement(child));
+      body.push_back(near(child));
     } else if (isHtml(child, GUMBO_TAG_TBODY)) {
       rowsOf(child, body);
     } else if (isHtml(child, GUMBO_TAG_THEAD)) {
@@ -96,17 +97,17 @@ std::vector<HtmlElement> HtmlElement::cells() const {
   for (unsigned i = 0; i < nodes.length; ++i) {
     const GumboNode* child = childAt(nodes, i);
     if (isHtml(child, GUMBO_TAG_TD) || isHtml(child, GUMBO_TAG_TH)) {
-      result.push_back(HtmlElement(child));
+      result.push_back(near(child));
     }
   }
   return result;
 }
 
 std::string HtmlElement::innerText() const {
-  return node_ == nullptr ? std::string() : innerTextOf(node_);
+  return node_ == nullptr ? std::string() : innerTextOf(node_, style_);
 }
 
-HtmlRow::HtmlRow(const HtmlElement& row) : cells_(row.cells()), rendering_(row.node_) {}
+HtmlRow::HtmlRow(const HtmlElement& row) : cells_(row.cells()), rendering_(row.node_, row.style_) {}
 
 std::string HtmlRow::cellText(std::size_t cell) const {
   return rendering_.innerTextOf(cells_.at(cell).node_);
@@ -116,6 +117,7 @@ struct HtmlDocument::Impl {
   std::string text;  // gumbo's tree points into it
   GumboOutput* output = nullptr;
   std::vector<HtmlElement> tables;
+  std::unique_ptr<css::AuthorStyle> style;
 
   ~Impl() {
     if (output != nullptr) {
@@ -128,7 +130,14 @@ HtmlDocument::HtmlDocument() : impl_(std::make_unique<Impl>()) {}
 
 HtmlDocument::~HtmlDocument() = default;
 
-std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string utf8) {
+std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string utf8,
+                                                  const css::SheetLoader& loader) {
+  return parse(std::move(utf8), [&loader](const GumboNode* document) {
+    return css::readDocumentStyle(document, loader);
+  });
+}
+
+std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string utf8, const StyleReader& readStyle) {
   std::shared_ptr<HtmlDocument> doc(new HtmlDocument());
   Impl& impl = *doc->impl_;
   impl.text = std::move(utf8);
@@ -136,15 +145,17 @@ std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string utf8) {
   if (impl.output == nullptr || impl.output->document == nullptr) {
     return nullptr;
   }
+  impl.style = readStyle(impl.output->document);
+  const css::AuthorStyle* style = impl.style.get();
 
   // Tree order; a template's content and what a browser reads as noscript text are not
   // among the document's elements.
-  gumbo_tree::walk(impl.output->document, [&impl](const GumboNode* child) {
+  gumbo_tree::walk(impl.output->document, [&impl, style](const GumboNode* child) {
     if (child->type != GUMBO_NODE_ELEMENT || isHtml(child, GUMBO_TAG_NOSCRIPT)) {
       return false;
     }
     if (isHtml(child, GUMBO_TAG_TABLE)) {
-      impl.tables.push_back(HtmlElement(child));
+      impl.tables.push_back(HtmlElement(child, style));
     }
     return true;
   });
@@ -152,6 +163,8 @@ std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string utf8) {
 }
 
 const std::vector<HtmlElement>& HtmlDocument::tables() const noexcept { return impl_->tables; }
+
+const css::AuthorStyle* HtmlDocument::authorStyle() const noexcept { return impl_->style.get(); }
 
 HtmlElement HtmlDocument::elementById(std::string_view id) const {
   HtmlElement found;
@@ -161,7 +174,7 @@ HtmlElement HtmlDocument::elementById(std::string_view id) const {
     }
     const GumboAttribute* attr = findAttribute(child, "id");
     if (attr != nullptr && id == attr->value) {
-      found = HtmlElement(child);
+      found = HtmlElement(child, impl_->style.get());
     }
     return !found;
   });

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "page/css/author_style.h"
 #include "page/inner_text.h"
 
 struct GumboInternalNode;
@@ -37,14 +39,18 @@ class HtmlElement {
   // For a row: its td and th cells in order.
   std::vector<HtmlElement> cells() const;
 
-  // The rendered text, as a browser's innerText gives it with its default style sheet.
+  // The rendered text, as a browser's innerText gives it with the page's own style over
+  // its default style sheet.
   std::string innerText() const;
 
  private:
   friend class HtmlDocument;
   friend class HtmlRow;
-  explicit HtmlElement(const GumboInternalNode* node) noexcept : node_(node) {}
+  HtmlElement(const GumboInternalNode* node, const css::AuthorStyle* style) noexcept
+      : node_(node), style_(style) {}
+  HtmlElement near(const GumboInternalNode* node) const noexcept { return {node, style_}; }
   const GumboInternalNode* node_ = nullptr;
+  const css::AuthorStyle* style_ = nullptr;  // the document's, nothing without author style
 };
 
 // A table row's td and th cells with their rendered texts. What the row's ancestors hand down
@@ -66,8 +72,16 @@ class HtmlRow {
 // readers rely on. Immutable once built.
 class HtmlDocument {
  public:
-  // Parses UTF-8 text. Returns nothing only when the tree can't be built.
-  static std::shared_ptr<HtmlDocument> parse(std::string utf8);
+  // Makes the author style of a parsed document (the tree's document node), or nothing.
+  using StyleReader =
+      std::function<std::unique_ptr<css::AuthorStyle>(const GumboInternalNode* document)>;
+
+  // Parses UTF-8 text and reads the page's own style (its style elements and attributes,
+  // and the linked sheets that `loader` fetches). Returns nothing only when the tree can't
+  // be built; a sheet over the reader's bounds throws css::SheetTooCostly.
+  static std::shared_ptr<HtmlDocument> parse(std::string utf8, const css::SheetLoader& loader = {});
+  // The same with the author style that `readStyle` makes (tests give a style of their own).
+  static std::shared_ptr<HtmlDocument> parse(std::string utf8, const StyleReader& readStyle);
   ~HtmlDocument();
   HtmlDocument(const HtmlDocument&) = delete;
   HtmlDocument& operator=(const HtmlDocument&) = delete;
@@ -78,6 +92,8 @@ class HtmlDocument {
   // The element with this id attribute, the first in tree order: how tests pick the element
   // whose text or rows they check.
   HtmlElement elementById(std::string_view id) const;
+  // The page's own style, or nothing when it has none.
+  const css::AuthorStyle* authorStyle() const noexcept;
 
  private:
   HtmlDocument();

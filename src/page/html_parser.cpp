@@ -13,9 +13,9 @@ namespace varnel {
 THTMLParser::THTMLParser() : THTMLParser(ReleaseTableURL()) {}
 
 THTMLParser::THTMLParser(const std::string& url, DownloadLimits limits,
-                         const BeforeParse& beforeParse)
+                         const BeforeParse& beforeParse, const css::SheetLoader& sheets)
     : baseUrl_(url) {
-  download(url, limits, beforeParse);
+  download(url, limits, beforeParse, sheets);
 }
 
 THTMLParser::THTMLParser(NoDownload) : baseUrl_(ReleaseTableURL()) {}
@@ -25,7 +25,7 @@ THTMLParser::THTMLParser(NoDownload, std::string baseUrl) : baseUrl_(std::move(b
 THTMLParser::~THTMLParser() = default;
 
 void THTMLParser::download(const std::string& url, DownloadLimits limits,
-                           const BeforeParse& beforeParse) {
+                           const BeforeParse& beforeParse, const css::SheetLoader& sheets) {
   FClient = std::make_unique<HttpClient>(limits);
   std::optional<std::string> body = FClient->get(url);
   if (!body) {
@@ -35,14 +35,14 @@ void THTMLParser::download(const std::string& url, DownloadLimits limits,
   if (beforeParse && !beforeParse(failure_)) {
     return;
   }
-  FLoaded = LoadDocument(std::move(*body));
+  FLoaded = LoadDocument(std::move(*body), sheets);
 }
 
-bool THTMLParser::LoadDocument(std::string pageText) {
+bool THTMLParser::LoadDocument(std::string pageText, const css::SheetLoader& sheets) {
   FPageText = std::move(pageText);
   Fdoc.reset();
   try {
-    Fdoc = HtmlDocument::parse(decodeWindows1251(FPageText));
+    Fdoc = HtmlDocument::parse(decodeWindows1251(FPageText), sheets);
   } catch (const std::bad_alloc&) {
     // A page too big for the memory left: the parser stays not loaded.
     Fdoc.reset();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "page/css/author_style.h"
 #include "page/http_client.h"
 #include "parser/release_page.h"
 
@@ -23,9 +24,10 @@ class THTMLParser : public ReleasePage {
 
   // Downloads ReleaseTableURL() and builds the document; never throws.
   THTMLParser();
-  // The same against another address and with other limits (tests, the helper).
+  // The same against another address and with other limits (tests, the helper); `sheets`
+  // fetches the page's linked style sheets, none when empty.
   explicit THTMLParser(const std::string& url, DownloadLimits limits = {},
-                       const BeforeParse& beforeParse = {});
+                       const BeforeParse& beforeParse = {}, const css::SheetLoader& sheets = {});
   // No download: the caller feeds LoadDocument itself (a page read from a file). Relative
   // links resolve against baseUrl, by default ReleaseTableURL().
   struct NoDownload {};
@@ -35,8 +37,9 @@ class THTMLParser : public ReleasePage {
   THTMLParser(const THTMLParser&) = delete;
   THTMLParser& operator=(const THTMLParser&) = delete;
 
-  // Stores the bytes, decodes them as Windows-1251 and builds Fdoc. True on success.
-  bool LoadDocument(std::string pageText);
+  // Stores the bytes, decodes them as Windows-1251 and builds Fdoc with the page's own style
+  // (its linked sheets through `sheets`). True on success.
+  bool LoadDocument(std::string pageText, const css::SheetLoader& sheets = {});
 
   void ReadTable77(TableSink& list) const override;
   void ReadTable81(TableSink& list) const override;
@@ -49,7 +52,8 @@ class THTMLParser : public ReleasePage {
   const std::shared_ptr<HtmlDocument>& document() const noexcept { return Fdoc; }
 
  private:
-  void download(const std::string& url, DownloadLimits limits, const BeforeParse& beforeParse);
+  void download(const std::string& url, DownloadLimits limits, const BeforeParse& beforeParse,
+                const css::SheetLoader& sheets);
 
   std::string FPageText;
   bool FLoaded = false;

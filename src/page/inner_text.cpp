@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "infra/text.h"
+#include "page/css/author_style.h"
 #include "page/gumbo_tree.h"
+#include "page/text_transform.h"
 
 namespace varnel {
 
@@ -27,15 +29,59 @@ enum class Scope : std::uint8_t {
   SvgText,        // inside SVG text
 };
 
-enum class WhiteSpace : std::uint8_t { Collapse, Preserve };
+// white-space-collapse as far as the text is concerned: break-spaces keeps what preserve keeps.
+enum class WhiteSpace : std::uint8_t { Collapse, Preserve, PreserveBreaks, PreserveSpaces };
+
+enum class Visibility : std::uint8_t { Visible, Hidden, Collapse };
+
+// How an element takes part in rendering: its display, as far as the text is concerned.
+enum class Box : std::uint8_t {
+  None,         // display: none, or not rendered in its parent: nothing inside counts
+  Contents,     // display: contents: no box of its own, its children take its place
+  Inline,       // its content flows in the surrounding lines
+  Block,        // block-level: one required line break before and after
+  RowGroup,     // thead, tbody, tfoot, colgroup
+  Row,          // tr: "\n" after it unless it is its table's last row
+  Cell,         // td, th: "\t" after it unless it is its row's last cell
+  Atomic,       // replaced element: takes room in its line, nothing inside is rendered
+  EmptyBlock,   // block-level with nothing inside rendered: a block image, a table column
+  InlineBlock,  // takes room in its line, its content has lines of its own
+  Break,        // br
+};
+
+// An element's computed display: its box, whether it is a table (its rows are counted) and
+// whether it blockifies its children (flex and grid containers).
+struct Display {
+  Box box = Box::Inline;
+  bool table = false;
+  bool blockifiesItems = false;
+};
+
+// What an element grants its children: which of them count, and its computed style that
+// they inherit (or take with the inherit keyword).
+struct Context {
+  Scope scope = Scope::Normal;
+  WhiteSpace whiteSpace = WhiteSpace::Collapse;
+  Visibility visibility = Visibility::Visible;
+  text_transform::Transform transform;
+  bool blockifyChildren = false;
+  bool dropsWhiteSpaceText = false;  // white space alone in a table, a row, a flex container
+  bool outOfFlow = false;  // the element floats or is absolutely positioned
+  Display display;
+};
 
 }  // namespace rendering
 
 namespace {
 
 using namespace gumbo_tree;
+using rendering::Box;
+using rendering::Context;
+using rendering::Display;
 using rendering::Scope;
+using rendering::Visibility;
 using rendering::WhiteSpace;
+using text_transform::Transform;
 
 // The name as written in the start tag; gumbo keeps no name for tags it doesn't know.
 std::string_view writtenName(const GumboNode* node) {
@@ -51,37 +97,34 @@ bool isNamed(const GumboNode* node, std::string_view name) {
   return equalsIgnoringAsciiCase(writtenName(node), name);
 }
 
-// How an element takes part in rendering under the browser's default style sheet.
-enum class Box : std::uint8_t {
-  None,         // display: none, or not rendered in its parent: nothing inside counts
-  Inline,       // its content flows in the surrounding lines
-  Block,        // block-level: one required line break before and after
-  Paragraph,    // p: two required line breaks
-  RowGroup,     // thead, tbody, tfoot, colgroup
-  Row,          // tr: "\n" after it unless it is its table's last row
-  Cell,         // td, th: "\t" after it unless it is its row's last cell
-  Atomic,       // replaced element: takes room in its line, nothing inside is rendered
-  InlineBlock,  // takes room in its line, its content has lines of its own
-  Break,        // br
-};
-
-struct Context {
-  Scope scope = Scope::Normal;
-  WhiteSpace whiteSpace = WhiteSpace::Collapse;
-};
-
 struct Layout {
   Box box;
   Context children;
+  bool table = false;      // a table box: it counts its rows
+  bool visible = true;     // visibility: visible
+  bool outOfFlow = false;  // a float or an absolutely positioned box: it leaves the line open
+  bool paragraph = false;  // a p: two required line breaks
 };
+
+// The style that applies: the browser's default one and, when the page has any, its own.
+struct Sheet {
+  bool quirks = false;
+  const css::AuthorStyle* author = nullptr;
+};
+
+Context scoped(Context ctx, Scope scope, WhiteSpace whiteSpace) {
+  ctx.scope = scope;
+  ctx.whiteSpace = whiteSpace;
+  return ctx;
+}
 
 bool isTableSection(const GumboNode* node) {
   return isHtml(node, GUMBO_TAG_TBODY) || isHtml(node, GUMBO_TAG_THEAD) ||
          isHtml(node, GUMBO_TAG_TFOOT);
 }
 
-Layout layoutOfHtml(const GumboNode* node, Context ctx, bool quirks) {
-  Context inner = {Scope::Normal, ctx.whiteSpace};
+Layout uaLayoutOfHtml(const GumboNode* node, const Context& ctx, bool quirks) {
+  const Context inner = scoped(ctx, Scope::Normal, ctx.whiteSpace);
   const GumboNode* parent = node->parent;
   if (hasAttribute(node, "hidden")) {
     return {Box::None, inner};
@@ -108,15 +151,16 @@ Layout layoutOfHtml(const GumboNode* node, Context ctx, bool quirks) {
     case GUMBO_TAG_BGSOUND:
       return {Box::None, inner};
     case GUMBO_TAG_P:
-      return {Box::Paragraph, inner};
+      return {Box::Block, inner, false, true, false, true};
     case GUMBO_TAG_PRE:
     case GUMBO_TAG_LISTING:
     case GUMBO_TAG_XMP:
     case GUMBO_TAG_PLAINTEXT:
-      return {Box::Block, {Scope::Normal, WhiteSpace::Preserve}};
+      return {Box::Block, scoped(ctx, Scope::Normal, WhiteSpace::Preserve)};
     case GUMBO_TAG_TABLE:
       // The quirks style sheet gives tables white-space: normal.
-      return {Box::Block, {Scope::Normal, quirks ? WhiteSpace::Collapse : ctx.whiteSpace}};
+      return {Box::Block,
+              scoped(ctx, Scope::Normal, quirks ? WhiteSpace::Collapse : ctx.whiteSpace), true};
     case GUMBO_TAG_HTML:
     case GUMBO_TAG_BODY:
     case GUMBO_TAG_ADDRESS:
@@ -158,7 +202,8 @@ Layout layoutOfHtml(const GumboNode* node, Context ctx, bool quirks) {
       return {Box::Block, inner};
     case GUMBO_TAG_DETAILS:
       return {Box::Block,
-              {hasAttribute(node, "open") ? Scope::Normal : Scope::ClosedDetails, ctx.whiteSpace}};
+              scoped(ctx, hasAttribute(node, "open") ? Scope::Normal : Scope::ClosedDetails,
+                     ctx.whiteSpace)};
     case GUMBO_TAG_FORM:
       // A form the parser left inside table markup is not rendered.
       if (parent != nullptr && (isHtml(parent, GUMBO_TAG_TABLE) || isTableSection(parent) ||
@@ -176,14 +221,13 @@ Layout layoutOfHtml(const GumboNode* node, Context ctx, bool quirks) {
       return {Box::Row, inner};
     case GUMBO_TAG_TD:
     case GUMBO_TAG_TH:
-      if (hasAttribute(node, "nowrap")) {
-        inner.whiteSpace = WhiteSpace::Collapse;
-      }
-      return {Box::Cell, inner};
+      return {Box::Cell, hasAttribute(node, "nowrap")
+                             ? scoped(ctx, Scope::Normal, WhiteSpace::Collapse)
+                             : inner};
     case GUMBO_TAG_BR:
       return {Box::Break, inner};
     case GUMBO_TAG_NOBR:
-      return {Box::Inline, {Scope::Normal, WhiteSpace::Collapse}};
+      return {Box::Inline, scoped(ctx, Scope::Normal, WhiteSpace::Collapse)};
     case GUMBO_TAG_INPUT:
       return {attributeIs(node, "type", "hidden") ? Box::None : Box::Atomic, inner};
     case GUMBO_TAG_AUDIO:
@@ -203,7 +247,7 @@ Layout layoutOfHtml(const GumboNode* node, Context ctx, bool quirks) {
     case GUMBO_TAG_MARQUEE:
       return {Box::InlineBlock, inner};
     case GUMBO_TAG_SELECT:
-      return {Box::Inline, {Scope::Select, ctx.whiteSpace}};
+      return {Box::Inline, scoped(ctx, Scope::Select, ctx.whiteSpace)};
     case GUMBO_TAG_UNKNOWN:
       // Elements newer than gumbo's list of tags.
       if (isNamed(node, "dialog")) {
@@ -218,8 +262,8 @@ Layout layoutOfHtml(const GumboNode* node, Context ctx, bool quirks) {
   }
 }
 
-// `ctx` is what the parent grants its children.
-Layout layoutOf(const GumboNode* node, Context ctx, bool quirks) {
+// Under the browser's default style sheet; `ctx` is what the parent grants its children.
+Layout uaLayoutOf(const GumboNode* node, const Context& ctx, bool quirks) {
   const GumboNamespaceEnum ns = node->v.element.tag_namespace;
   const GumboTag tag = node->v.element.tag;
   switch (ctx.scope) {
@@ -227,19 +271,19 @@ Layout layoutOf(const GumboNode* node, Context ctx, bool quirks) {
     case Scope::OptGroup:
       // A select shows its options as blocks, whatever their own style says.
       if (ns == GUMBO_NAMESPACE_HTML && tag == GUMBO_TAG_OPTION) {
-        return {Box::Block, {Scope::Normal, ctx.whiteSpace}};
+        return {Box::Block, scoped(ctx, Scope::Normal, ctx.whiteSpace)};
       }
       if (ctx.scope == Scope::Select && ns == GUMBO_NAMESPACE_HTML && tag == GUMBO_TAG_OPTGROUP) {
-        return {Box::Block, {Scope::OptGroup, ctx.whiteSpace}};
+        return {Box::Block, scoped(ctx, Scope::OptGroup, ctx.whiteSpace)};
       }
       return {Box::None, ctx};
     case Scope::Svg:
       if (ns == GUMBO_NAMESPACE_SVG) {
         if (isNamed(node, "text")) {
-          return {Box::Block, {Scope::SvgText, WhiteSpace::Collapse}};
+          return {Box::Block, scoped(ctx, Scope::SvgText, WhiteSpace::Collapse)};
         }
         if (tag == GUMBO_TAG_FOREIGNOBJECT) {
-          return {Box::Block, {Scope::Normal, WhiteSpace::Collapse}};
+          return {Box::Block, scoped(ctx, Scope::Normal, WhiteSpace::Collapse)};
         }
         if (tag == GUMBO_TAG_SVG || tag == GUMBO_TAG_A || isNamed(node, "g") ||
             isNamed(node, "switch")) {
@@ -258,13 +302,13 @@ Layout layoutOf(const GumboNode* node, Context ctx, bool quirks) {
       break;
   }
   if (ns == GUMBO_NAMESPACE_SVG) {
-    return {Box::InlineBlock, {Scope::Svg, WhiteSpace::Collapse}};
+    return {Box::InlineBlock, scoped(ctx, Scope::Svg, WhiteSpace::Collapse)};
   }
   if (ns == GUMBO_NAMESPACE_MATHML) {
     // Every MathML element lays out as a block of its own.
-    return {Box::Block, {Scope::Normal, WhiteSpace::Collapse}};
+    return {Box::Block, scoped(ctx, Scope::Normal, WhiteSpace::Collapse)};
   }
-  return layoutOfHtml(node, ctx, quirks);
+  return uaLayoutOfHtml(node, ctx, quirks);
 }
 
 const GumboNode* firstSummary(const GumboNode* details) {
@@ -277,21 +321,369 @@ const GumboNode* firstSummary(const GumboNode* details) {
   return nullptr;
 }
 
+// How far the page's own display may change an element.
+enum class Restyle : std::uint8_t {
+  Free,      // any display
+  Replaced,  // nothing inside is rendered: block-level or inline-level, or none
+  Break,     // br: a line break, or none
+  Fixed,     // stays as the browser's default style has it (what is never rendered); none applies
+};
+
+Restyle restyleOf(const GumboNode* node, const Context& parent) {
+  if (parent.scope != Scope::Normal && parent.scope != Scope::ClosedDetails) {
+    return Restyle::Fixed;  // options of a select, SVG graphics: only display: none applies
+  }
+  if (node->v.element.tag_namespace != GUMBO_NAMESPACE_HTML) {
+    return node->v.element.tag == GUMBO_TAG_SVG ? Restyle::Free : Restyle::Fixed;
+  }
+  switch (node->v.element.tag) {
+    case GUMBO_TAG_BR:
+      return Restyle::Break;
+    case GUMBO_TAG_IMG:
+    case GUMBO_TAG_IMAGE:
+    case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_EMBED:
+    case GUMBO_TAG_OBJECT:
+    case GUMBO_TAG_VIDEO:
+    case GUMBO_TAG_CANVAS:
+    case GUMBO_TAG_TEXTAREA:
+    case GUMBO_TAG_METER:
+    case GUMBO_TAG_PROGRESS:
+    case GUMBO_TAG_TEMPLATE:  // its content is not among its children
+      return Restyle::Replaced;
+    case GUMBO_TAG_INPUT:
+      return attributeIs(node, "type", "hidden") ? Restyle::Fixed : Restyle::Replaced;
+    case GUMBO_TAG_AUDIO:
+      return hasAttribute(node, "controls") ? Restyle::Replaced : Restyle::Fixed;
+    case GUMBO_TAG_NOSCRIPT:
+    case GUMBO_TAG_AREA:
+    case GUMBO_TAG_PARAM:
+    case GUMBO_TAG_SOURCE:
+    case GUMBO_TAG_TRACK:
+      return Restyle::Fixed;
+    case GUMBO_TAG_FORM: {
+      // One that the parser left inside table markup has no box.
+      const GumboNode* up = node->parent;
+      return up != nullptr &&
+                     (isHtml(up, GUMBO_TAG_TABLE) || isTableSection(up) || isHtml(up, GUMBO_TAG_TR))
+                 ? Restyle::Fixed
+                 : Restyle::Free;
+    }
+    default:
+      return Restyle::Free;
+  }
+}
+
+// The words of a display value, in any order and in either syntax ("inline-flex",
+// "inline flex", "block flow list-item").
+std::optional<Display> parseDisplay(std::string_view value) {
+  enum class Outer : std::uint8_t { Unset, Block, Inline };
+  enum class Inner : std::uint8_t { Unset, Flow, FlowRoot, Table, Flex, Grid, Ruby };
+  Outer outer = Outer::Unset;
+  Inner inner = Inner::Unset;
+  bool listItem = false;
+  std::optional<Display> internal;
+  std::size_t words = 0;
+  while (!value.empty()) {
+    const std::size_t space = value.find(' ');
+    const std::string_view word = value.substr(0, space);
+    value = space == std::string_view::npos ? std::string_view() : value.substr(space + 1);
+    if (word.empty()) {
+      continue;
+    }
+    ++words;
+    if (word == "block") {
+      outer = Outer::Block;
+    } else if (word == "inline" || word == "run-in") {
+      outer = Outer::Inline;
+    } else if (word == "flow") {
+      inner = Inner::Flow;
+    } else if (word == "flow-root") {
+      inner = Inner::FlowRoot;
+    } else if (word == "table") {
+      inner = Inner::Table;
+    } else if (word == "flex" || word == "-webkit-box") {
+      inner = Inner::Flex;
+    } else if (word == "grid") {
+      inner = Inner::Grid;
+    } else if (word == "ruby") {
+      inner = Inner::Ruby;
+    } else if (word == "math") {
+      inner = Inner::Flow;
+    } else if (word == "list-item") {
+      listItem = true;
+    } else if (word == "inline-block") {
+      outer = Outer::Inline, inner = Inner::FlowRoot;
+    } else if (word == "inline-table") {
+      outer = Outer::Inline, inner = Inner::Table;
+    } else if (word == "inline-flex" || word == "-webkit-inline-box") {
+      outer = Outer::Inline, inner = Inner::Flex;
+    } else if (word == "inline-grid") {
+      outer = Outer::Inline, inner = Inner::Grid;
+    } else if (word == "none") {
+      internal = Display{Box::None};
+    } else if (word == "contents") {
+      internal = Display{Box::Contents};
+    } else if (word == "table-row-group" || word == "table-header-group" ||
+               word == "table-footer-group") {
+      internal = Display{Box::RowGroup};
+    } else if (word == "table-row") {
+      internal = Display{Box::Row};
+    } else if (word == "table-cell") {
+      internal = Display{Box::Cell};
+    } else if (word == "table-column" || word == "table-column-group") {
+      internal = Display{Box::EmptyBlock};
+    } else if (word == "table-caption") {
+      internal = Display{Box::Block};
+    } else if (startsWithIgnoringAsciiCase(word, "ruby-")) {
+      internal = Display{Box::Inline};
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (internal) {
+    return words == 1 ? internal : std::nullopt;
+  }
+  if (words == 0) {
+    return std::nullopt;
+  }
+  if (outer == Outer::Unset) {
+    // A value without its outer display is block-level, but ruby is inline.
+    outer =
+        inner == Inner::Ruby || (inner == Inner::Unset && !listItem) ? Outer::Inline : Outer::Block;
+  }
+  const bool block = outer == Outer::Block;
+  switch (inner) {
+    case Inner::Unset:
+    case Inner::Flow:
+    case Inner::Ruby:
+      return Display{block ? Box::Block : Box::Inline};
+    case Inner::FlowRoot:
+      return Display{block ? Box::Block : Box::InlineBlock};
+    case Inner::Table:
+      return Display{block ? Box::Block : Box::InlineBlock, true};
+    case Inner::Flex:
+    case Inner::Grid:
+      return Display{block ? Box::Block : Box::InlineBlock, false, true};
+  }
+  return std::nullopt;
+}
+
+// A float, an absolutely positioned box and a flex or grid item are block-level.
+Box blockified(Box box) {
+  switch (box) {
+    case Box::Inline:
+    case Box::InlineBlock:
+    case Box::RowGroup:
+    case Box::Row:
+    case Box::Cell:
+      return Box::Block;
+    case Box::Atomic:
+      return Box::EmptyBlock;
+    default:
+      return box;
+  }
+}
+
+bool isBlockLevel(Box box) {
+  return box == Box::Block || box == Box::EmptyBlock;
+}
+
+// The computed value of a property the element inherits from its parent: the page's value
+// with the CSS-wide keywords, else the browser's default `ua`.
+template <typename T, typename Parse>
+T inheritedValue(std::optional<std::string_view> value, T parent, T ua, T initial, Parse parse) {
+  if (!value) {
+    return ua;
+  }
+  if (*value == "inherit" || *value == "unset") {
+    return parent;
+  }
+  if (*value == "initial") {
+    return initial;
+  }
+  if (*value == "revert") {
+    return ua;
+  }
+  return parse(*value).value_or(ua);
+}
+
+std::optional<WhiteSpace> parseWhiteSpace(std::string_view value) {
+  if (value == "collapse") return WhiteSpace::Collapse;
+  if (value == "preserve" || value == "break-spaces") return WhiteSpace::Preserve;
+  if (value == "preserve-breaks") return WhiteSpace::PreserveBreaks;
+  if (value == "preserve-spaces") return WhiteSpace::PreserveSpaces;
+  return std::nullopt;
+}
+
+std::optional<Visibility> parseVisibility(std::string_view value) {
+  if (value == "visible") return Visibility::Visible;
+  if (value == "hidden") return Visibility::Hidden;
+  if (value == "collapse") return Visibility::Collapse;
+  return std::nullopt;
+}
+
+std::optional<Transform> parseTransform(std::string_view value) {
+  Transform transform;
+  while (!value.empty()) {
+    const std::size_t space = value.find(' ');
+    const std::string_view word = value.substr(0, space);
+    value = space == std::string_view::npos ? std::string_view() : value.substr(space + 1);
+    if (word == "none" || word.empty()) {
+      continue;
+    }
+    if (word == "uppercase") {
+      transform.letterCase = text_transform::Case::Upper;
+    } else if (word == "lowercase") {
+      transform.letterCase = text_transform::Case::Lower;
+    } else if (word == "capitalize") {
+      transform.letterCase = text_transform::Case::Capitalize;
+    } else if (word == "full-width") {
+      transform.fullWidth = true;
+    } else if (word == "full-size-kana") {
+      transform.fullSizeKana = true;
+    } else if (word == "math-auto") {
+      transform.mathAuto = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return transform;
+}
+
+// Form controls reset text-transform in the browser's default style sheet.
+bool resetsTextTransform(const GumboNode* node) {
+  return isHtml(node, GUMBO_TAG_BUTTON) || isHtml(node, GUMBO_TAG_INPUT) ||
+         isHtml(node, GUMBO_TAG_SELECT) || isHtml(node, GUMBO_TAG_TEXTAREA);
+}
+
+// Whether a non-inherited keyword property (position, float) takes the element out of flow.
+bool outOfFlowBy(std::optional<std::string_view> value, bool parent,
+                 bool (*outOfFlow)(std::string_view)) {
+  if (!value || *value == "initial" || *value == "unset" || *value == "revert") {
+    return false;
+  }
+  if (*value == "inherit") {
+    return parent;
+  }
+  return outOfFlow(*value);
+}
+
+// The layout under the page's own style: its cascaded values over the browser's default.
+Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
+              const css::AuthorStyle& author) {
+  using css::Property;
+  Layout out = ua;
+  Context& kids = out.children;
+  kids.whiteSpace =
+      inheritedValue(author.valueOf(node, Property::WhiteSpaceCollapse), parent.whiteSpace,
+                     ua.children.whiteSpace, WhiteSpace::Collapse, parseWhiteSpace);
+  // A select draws its options itself: their own visibility does not count.
+  kids.visibility =
+      parent.scope == Scope::Select || parent.scope == Scope::OptGroup
+          ? parent.visibility
+          : inheritedValue(author.valueOf(node, Property::Visibility), parent.visibility,
+                           parent.visibility, Visibility::Visible, parseVisibility);
+  kids.transform = inheritedValue(author.valueOf(node, Property::TextTransform), parent.transform,
+                                  resetsTextTransform(node) ? Transform{} : parent.transform,
+                                  Transform{}, parseTransform);
+  out.visible = kids.visibility == Visibility::Visible;
+
+  const Display uaDisplay{ua.box, ua.table, false};
+  Display display = uaDisplay;
+  const Restyle restyle = restyleOf(node, parent);
+  if (const auto value = author.valueOf(node, Property::Display)) {
+    if (*value == "inherit") {
+      display = parent.display;
+    } else if (*value == "initial" || *value == "unset") {
+      display = Display{Box::Inline};
+    } else if (*value != "revert") {
+      display = parseDisplay(*value).value_or(uaDisplay);
+    }
+  }
+  Box box = display.box;
+  switch (restyle) {
+    case Restyle::Free:
+      if (isHtml(node, GUMBO_TAG_BUTTON) &&
+          (box == Box::Inline || box == Box::RowGroup || box == Box::Row || box == Box::Cell ||
+           box == Box::EmptyBlock)) {
+        box = Box::InlineBlock;  // a button is an atomic box whatever its display
+      }
+      break;
+    case Restyle::Replaced:
+      box = box == Box::None || box == Box::Contents ? Box::None
+            : isBlockLevel(box)                      ? Box::EmptyBlock
+                                                     : Box::Atomic;
+      break;
+    case Restyle::Break:
+      box = box == Box::None || box == Box::Contents ? Box::None : Box::Break;
+      break;
+    case Restyle::Fixed:
+      box = box == Box::None ? Box::None : ua.box;
+      break;
+  }
+  const bool floats = outOfFlowBy(author.valueOf(node, Property::Float), parent.outOfFlow,
+                                  [](std::string_view v) { return v != "none"; });
+  const bool positioned =
+      outOfFlowBy(author.valueOf(node, Property::Position), parent.outOfFlow,
+                  [](std::string_view v) { return v == "absolute" || v == "fixed"; });
+  const bool boxed = box != Box::None && box != Box::Contents && box != Box::Break;
+  out.outOfFlow = boxed && (floats || positioned);
+  if (boxed && (out.outOfFlow || parent.blockifyChildren) && restyle != Restyle::Fixed) {
+    box = blockified(box);
+  }
+  out.box = box;
+  // A p has its two line breaks in any display but the internal table ones.
+  out.paragraph = isHtml(node, GUMBO_TAG_P) &&
+                  (box == Box::Inline || box == Box::Block || box == Box::InlineBlock ||
+                   box == Box::EmptyBlock);
+  out.table = display.table && (box == Box::Block || box == Box::InlineBlock);
+  kids.blockifyChildren =
+      box == Box::Contents ? parent.blockifyChildren : display.blockifiesItems && boxed;
+  kids.outOfFlow = floats || positioned;
+  kids.display = Display{box, out.table, display.blockifiesItems};
+  return out;
+}
+
+Layout layoutOf(const GumboNode* node, const Context& ctx, const Sheet& sheet) {
+  Layout layout = uaLayoutOf(node, ctx, sheet.quirks);
+  if (sheet.author != nullptr) {
+    layout.children.display = Display{layout.box, layout.table, false};
+    layout.children.blockifyChildren = false;
+    layout.children.outOfFlow = false;
+    layout = styled(node, layout, ctx, *sheet.author);
+  }
+  // Text of white space alone between the boxes of a table or of flex items has no box.
+  Context& kids = layout.children;
+  kids.dropsWhiteSpaceText = layout.box == Box::Contents
+                                 ? ctx.dropsWhiteSpaceText
+                                 : layout.table || layout.box == Box::Row ||
+                                       layout.box == Box::RowGroup || kids.blockifyChildren;
+  return layout;
+}
+
 // A child's layout inside a parent that renders children under `ctx`.
-Layout childLayout(const GumboNode* parent, const GumboNode* child, Context ctx, bool quirks) {
+Layout childLayout(const GumboNode* parent, const GumboNode* child, Context ctx,
+                   const Sheet& sheet) {
   if (ctx.scope == Scope::ClosedDetails) {
     if (child != firstSummary(parent)) {
       return {Box::None, ctx};
     }
     ctx.scope = Scope::Normal;
   }
-  return layoutOf(child, ctx, quirks);
+  return layoutOf(child, ctx, sheet);
 }
 
 bool textRendered(Scope scope) { return scope == Scope::Normal || scope == Scope::SvgText; }
 
+bool isCollapsible(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool isWhiteSpaceOnly(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), isCollapsible);
+}
+
 // The last rendered row of a table in tree order, which gets no "\n" after it.
-const GumboNode* lastRenderedRow(const GumboNode* table, Context ctx, bool quirks) {
+const GumboNode* lastRenderedRow(const GumboNode* table, const Context& ctx, const Sheet& sheet) {
   const GumboNode* last = nullptr;
   const GumboVector& children = childNodes(table);
   for (unsigned i = 0; i < children.length; ++i) {
@@ -299,14 +691,14 @@ const GumboNode* lastRenderedRow(const GumboNode* table, Context ctx, bool quirk
     if (!isElement(child)) {
       continue;
     }
-    const Layout layout = layoutOf(child, ctx, quirks);
+    const Layout layout = layoutOf(child, ctx, sheet);
     if (layout.box == Box::Row) {
       last = child;
     } else if (layout.box == Box::RowGroup) {
       const GumboVector& rows = childNodes(child);
       for (unsigned j = 0; j < rows.length; ++j) {
         const GumboNode* row = childAt(rows, j);
-        if (isElement(row) && layoutOf(row, layout.children, quirks).box == Box::Row) {
+        if (isElement(row) && layoutOf(row, layout.children, sheet).box == Box::Row) {
           last = row;
         }
       }
@@ -315,15 +707,48 @@ const GumboNode* lastRenderedRow(const GumboNode* table, Context ctx, bool quirk
   return last;
 }
 
-const GumboNode* lastRenderedCell(const GumboNode* row, Context ctx, bool quirks) {
+// The last cell of a row. Whatever else the row renders after it is wrapped in a cell of its
+// own, so that the last td is then not the last cell.
+const GumboNode* lastRenderedCell(const GumboNode* row, const Context& ctx, const Sheet& sheet) {
   const GumboVector& children = childNodes(row);
   for (unsigned i = children.length; i > 0; --i) {
     const GumboNode* child = childAt(children, i - 1);
-    if (isElement(child) && layoutOf(child, ctx, quirks).box == Box::Cell) {
-      return child;
+    if (isText(child)) {
+      if (!isWhiteSpaceOnly(child->v.text.text)) {
+        return nullptr;
+      }
+    } else if (isElement(child)) {
+      const Box box = layoutOf(child, ctx, sheet).box;
+      if (box == Box::Cell) {
+        return child;
+      }
+      if (box != Box::None) {
+        return nullptr;
+      }
     }
   }
   return nullptr;
+}
+
+// Whether a cell (or row) outside a row (or table) is followed by another one: consecutive
+// ones share the anonymous row (or table) around them.
+bool nextSiblingIs(const GumboNode* node, Box box, const Context& ctx, const Sheet& sheet) {
+  const GumboNode* parent = node->parent;
+  const GumboVector& siblings = childNodes(parent);
+  for (unsigned i = node->index_within_parent + 1; i < siblings.length; ++i) {
+    const GumboNode* sibling = childAt(siblings, i);
+    if (isText(sibling)) {
+      if (!isWhiteSpaceOnly(sibling->v.text.text)) {
+        return false;
+      }
+    } else if (isElement(sibling)) {
+      const Box next = childLayout(parent, sibling, ctx, sheet).box;
+      if (next != Box::None) {
+        return next == box;
+      }
+    }
+  }
+  return false;
 }
 
 std::uint32_t decodeAt(std::string_view text, std::size_t pos) {
@@ -351,29 +776,144 @@ std::uint32_t lastCodePoint(std::string_view text) {
 constexpr std::uint32_t kZeroWidthSpace = 0x200B;
 constexpr std::uint32_t kObjectReplacement = 0xFFFC;
 
-bool isCollapsible(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// The language of an element: the lang attribute of it or of its nearest ancestor.
+std::string_view languageOf(const GumboNode* node) {
+  for (; node != nullptr && isElement(node); node = node->parent) {
+    if (const GumboAttribute* lang = findAttribute(node, "lang")) {
+      return lang->value;
+    }
+  }
+  return {};
+}
+
+// How a text node's parent renders it.
+struct TextStyle {
+  WhiteSpace whiteSpace;
+  bool visible;
+  const Transform* transform;  // nothing when none applies
+  const GumboNode* parent;
+};
 
 // Builds innerText: CSS white-space processing within lines, the required line breaks of
-// blocks (merged, and dropped at both ends), and the strings of br, cells and rows.
+// blocks (merged, and dropped at both ends), and the strings of br, cells and rows. Text that
+// is not visible takes its room in the line (spaces around it stay apart) but is not written.
 class TextCollector {
  public:
-  explicit TextCollector(std::string& out) : out_(out) {}
+  // What a float or an absolutely positioned box leaves open of the line around it.
+  struct LineState {
+    bool lineHasContent = false;
+    bool pendingSpace = false;
+    bool pendingSegmentBreak = false;
+    bool pendingSpaceVisible = true;
+    bool lastAtomic = false;
+    bool wordBefore = false;
+    std::size_t spaceAt = std::string::npos;
+  };
 
-  void text(std::string_view s, WhiteSpace mode) {
-    if (mode == WhiteSpace::Preserve) {
-      if (!s.empty()) {
-        flushSpace(decodeAt(s, 0));
-        put(s);
-        lineHasContent_ = true;
-        lastAtomic_ = false;
+  TextCollector(std::string& out, bool styled) : out_(out), styled_(styled) {}
+
+  void text(std::string_view s, const TextStyle& style) {
+    switch (style.whiteSpace) {
+      case WhiteSpace::Preserve:
+        preserved(s, style);
+        return;
+      case WhiteSpace::PreserveSpaces: {
+        // Spaces and tabs stay; a segment break becomes a space.
+        std::string spaces(s);
+        std::replace(spaces.begin(), spaces.end(), '\n', ' ');
+        preserved(spaces, style);
+        return;
       }
+      case WhiteSpace::PreserveBreaks: {
+        std::size_t start = 0;
+        for (std::size_t nl = s.find('\n'); nl != std::string_view::npos;
+             start = nl + 1, nl = s.find('\n', start)) {
+          collapsed(s.substr(start, nl - start), style);
+          endLine();
+          if (style.visible) {
+            put("\n");
+          }
+        }
+        collapsed(s.substr(start), style);
+        return;
+      }
+      case WhiteSpace::Collapse:
+        collapsed(s, style);
+        return;
+    }
+  }
+
+  // A replaced element: no text, but it keeps the spaces around it apart.
+  void atomic() {
+    flushSpace(kObjectReplacement);
+    lineHasContent_ = true;
+    lastAtomic_ = true;
+    wordBefore_ = false;
+  }
+
+  void endLine() {
+    pendingSpace_ = false;
+    pendingSegmentBreak_ = false;
+    lineHasContent_ = false;
+    wordBefore_ = false;
+    spaceAt_ = std::string::npos;
+  }
+
+  void requireBreaks(int count) { pendingBreaks_ = std::max(pendingBreaks_, count); }
+
+  // Breaks inside a line that goes on: a space pending before them is written before them.
+  void requireBreaksInLine(int count) {
+    if (pendingSpace_ && spaceAt_ == std::string::npos) {
+      spaceAt_ = out_.size();
+    }
+    requireBreaks(count);
+  }
+
+  void string(std::string_view s) { put(s); }
+
+  bool wordBefore() const noexcept { return wordBefore_; }
+  void setWordBefore(bool word) noexcept { wordBefore_ = word; }
+
+  // The line around a float goes on after it: a space pending before the float is written
+  // before the float's text if the line gets more content, and dropped if it ends.
+  LineState enterOutOfFlow() {
+    LineState line{
+        lineHasContent_, pendingSpace_, pendingSegmentBreak_, pendingSpaceVisible_, lastAtomic_,
+        wordBefore_,     spaceAt_};
+    if (pendingSpace_ && spaceAt_ == std::string::npos) {
+      line.spaceAt = out_.size();
+    }
+    return line;
+  }
+
+  void leaveOutOfFlow(const LineState& line) {
+    lineHasContent_ = line.lineHasContent;
+    pendingSpace_ = line.pendingSpace;
+    pendingSegmentBreak_ = line.pendingSegmentBreak;
+    pendingSpaceVisible_ = line.pendingSpaceVisible;
+    lastAtomic_ = line.lastAtomic;
+    wordBefore_ = line.wordBefore;
+    spaceAt_ = line.pendingSpace ? line.spaceAt : std::string::npos;
+  }
+
+ private:
+  void preserved(std::string_view s, const TextStyle& style) {
+    if (s.empty()) {
       return;
     }
+    flushSpace(decodeAt(s, 0));
+    written(s, style);
+    lineHasContent_ = true;
+    lastAtomic_ = false;
+  }
+
+  void collapsed(std::string_view s, const TextStyle& style) {
     std::size_t i = 0;
     while (i < s.size()) {
       if (isCollapsible(s[i])) {
-        if (lineHasContent_) {
+        if (lineHasContent_ && !pendingSpace_) {
           pendingSpace_ = true;
+          pendingSpaceVisible_ = style.visible;
         }
         if (s[i] == '\n') {
           pendingSegmentBreak_ = true;
@@ -386,38 +926,42 @@ class TextCollector {
         ++end;
       }
       flushSpace(decodeAt(s, i));
-      put(s.substr(i, end - i));
+      written(s.substr(i, end - i), style);
       lineHasContent_ = true;
       lastAtomic_ = false;
       i = end;
     }
   }
 
-  // A replaced element: no text, but it keeps the spaces around it apart.
-  void atomic() {
-    flushSpace(kObjectReplacement);
-    lineHasContent_ = true;
-    lastAtomic_ = true;
+  // A piece of a text node's own text, transformed, written when visible.
+  void written(std::string_view piece, const TextStyle& style) {
+    std::string transformed;
+    if (style.transform != nullptr) {
+      const bool caseByLanguage = style.transform->letterCase == text_transform::Case::Upper ||
+                                  style.transform->letterCase == text_transform::Case::Lower;
+      transformed = text_transform::apply(
+          piece, *style.transform, caseByLanguage ? languageOf(style.parent) : std::string_view(),
+          wordBefore_);
+      piece = transformed;
+    }
+    if (styled_ && !piece.empty()) {
+      wordBefore_ = text_transform::continuesWord(lastCodePoint(piece));
+    }
+    if (style.visible) {
+      put(piece);
+    }
   }
 
-  void endLine() {
-    pendingSpace_ = false;
-    pendingSegmentBreak_ = false;
-    lineHasContent_ = false;
-  }
-
-  void requireBreaks(int count) { pendingBreaks_ = std::max(pendingBreaks_, count); }
-
-  void string(std::string_view s) { put(s); }
-
- private:
   void flushSpace(std::uint32_t next) {
     if (!pendingSpace_) {
       return;
     }
     const bool segmentBreak = pendingSegmentBreak_;
+    const std::size_t at = spaceAt_;
     pendingSpace_ = false;
     pendingSegmentBreak_ = false;
+    spaceAt_ = std::string::npos;
+    wordBefore_ = false;
     if (segmentBreak) {
       const std::uint32_t previous = lastAtomic_ ? kObjectReplacement : lastCodePoint(out_);
       // A line break next to a zero width space is dropped, not turned into a space.
@@ -425,7 +969,14 @@ class TextCollector {
         return;
       }
     }
-    put(" ");
+    if (!pendingSpaceVisible_) {
+      return;
+    }
+    if (at != std::string::npos && at <= out_.size()) {
+      out_.insert(at, " ");  // before the floats that came since
+    } else {
+      put(" ");
+    }
   }
 
   void put(std::string_view s) {
@@ -441,48 +992,80 @@ class TextCollector {
   }
 
   std::string& out_;
+  const bool styled_;  // capitalize needs to know what the text before ends with
   bool started_ = false;
   int pendingBreaks_ = 0;
   bool lineHasContent_ = false;
   bool pendingSpace_ = false;
   bool pendingSegmentBreak_ = false;
+  bool pendingSpaceVisible_ = true;
   bool lastAtomic_ = false;
+  bool wordBefore_ = false;
+  std::size_t spaceAt_ = std::string::npos;
 };
 
-// What the walk keeps for an element: its box, what it grants its children, and the last
-// rendered row of the nearest table and cell of the nearest row.
+// What the walk keeps for an element: its layout, the last rendered row of the nearest table
+// and cell of the nearest row, and what it writes after itself.
 struct Frame {
   const GumboNode* node;
-  Box box;
-  Context children;
+  Layout layout;
   const GumboNode* lastRow;
   const GumboNode* lastCell;
+  bool separatorAfter = false;    // a cell's tab, a row's line break
+  TextCollector::LineState line;  // of the line around a float
 };
 
 // The frame of an element the walk enters: a table finds its last rendered row, a row its last
 // rendered cell; anything else keeps those of the table and row around it.
 Frame frameOf(const GumboNode* node, const Layout& layout, const GumboNode* lastRow,
-              const GumboNode* lastCell, bool quirks) {
-  Frame frame{node, layout.box, layout.children, lastRow, lastCell};
-  if (isHtml(node, GUMBO_TAG_TABLE)) {
-    frame.lastRow = lastRenderedRow(node, layout.children, quirks);
+              const GumboNode* lastCell, const Sheet& sheet) {
+  Frame frame{node, layout, lastRow, lastCell, false, {}};
+  if (layout.table) {
+    frame.lastRow = lastRenderedRow(node, layout.children, sheet);
   } else if (layout.box == Box::Row) {
-    frame.lastCell = lastRenderedCell(node, layout.children, quirks);
+    frame.lastCell = lastRenderedCell(node, layout.children, sheet);
   }
   return frame;
 }
 
-// A block has its required line breaks before and after it alike.
-void blockBreaks(TextCollector& out, Box box) {
-  out.endLine();
-  out.requireBreaks(box == Box::Paragraph ? 2 : 1);
+// Whether a cell gets its tab, or a row its line break, after it.
+bool separatorAfter(const GumboNode* node, Box box, const Frame& parent, const Sheet& sheet) {
+  if (box == Box::Cell) {
+    return parent.layout.box == Box::Row
+               ? node != parent.lastCell
+               : nextSiblingIs(node, Box::Cell, parent.layout.children, sheet);
+  }
+  if (box == Box::Row) {
+    return parent.layout.table || parent.layout.box == Box::RowGroup
+               ? node != parent.lastRow
+               : nextSiblingIs(node, Box::Row, parent.layout.children, sheet);
+  }
+  return false;
 }
 
-void enterBox(TextCollector& out, Box box) {
-  switch (box) {
+// A block has its required line breaks before and after it alike; a hidden one ends the
+// line all the same. An inline p has its two breaks without ending its line.
+void blockBreaks(TextCollector& out, const Layout& layout) {
+  if (!isBlockLevel(layout.box)) {
+    if (layout.visible) {
+      out.requireBreaksInLine(2);
+    }
+    return;
+  }
+  out.endLine();
+  if (layout.visible) {
+    out.requireBreaks(layout.paragraph ? 2 : 1);
+  }
+}
+
+void enterBox(TextCollector& out, const Layout& layout) {
+  if (layout.paragraph) {
+    blockBreaks(out, layout);
+  }
+  switch (layout.box) {
     case Box::Block:
-    case Box::Paragraph:
-      blockBreaks(out, box);
+    case Box::EmptyBlock:
+      blockBreaks(out, layout);
       break;
     case Box::RowGroup:
     case Box::Row:
@@ -498,76 +1081,125 @@ void enterBox(TextCollector& out, Box box) {
       break;
     case Box::Break:
       out.endLine();
-      out.string("\n");
+      if (layout.visible) {
+        out.string("\n");
+      }
       break;
     case Box::Inline:
+    case Box::Contents:
     case Box::None:
       break;
   }
 }
 
-void leaveBox(TextCollector& out, const Frame& frame, const Frame& parent) {
-  switch (frame.box) {
+void leaveBox(TextCollector& out, const Frame& frame) {
+  const Layout& layout = frame.layout;
+  // Capitalize reads the text of a float as part of the line around it.
+  const bool word = out.wordBefore();
+  switch (layout.box) {
     case Box::Block:
-    case Box::Paragraph:
-      blockBreaks(out, frame.box);
+    case Box::EmptyBlock:
+      blockBreaks(out, layout);
       break;
     case Box::RowGroup:
       out.endLine();
       break;
     case Box::Row:
       out.endLine();
-      if (frame.node != parent.lastRow) {
+      if (layout.visible && frame.separatorAfter) {
         out.string("\n");
       }
       break;
     case Box::Cell:
       out.endLine();
-      if (frame.node != parent.lastCell) {
+      if (layout.visible && frame.separatorAfter) {
         out.string("\t");
       }
       break;
     case Box::InlineBlock:
+      // What the box ends with is the text before what follows it.
       out.endLine();
       out.atomic();
+      out.setWordBefore(word);
       break;
     case Box::Atomic:
     case Box::Break:
     case Box::Inline:
+    case Box::Contents:
     case Box::None:
       break;
   }
+  if (layout.paragraph) {
+    blockBreaks(out, layout);
+  }
+  if (layout.outOfFlow) {
+    out.leaveOutOfFlow(frame.line);
+    out.setWordBefore(word);
+  }
+}
+
+// math-auto changes a text node that is one letter alone.
+bool isOneCharacter(std::string_view text) {
+  const auto first = std::find_if_not(text.begin(), text.end(), isCollapsible);
+  const auto last = std::find_if_not(text.rbegin(), text.rend(), isCollapsible).base();
+  if (first >= last) {
+    return false;
+  }
+  return std::count_if(first + 1, last, [](char c) { return !isUtf8Continuation(c); }) == 0;
 }
 
 // The rendered text of `root`'s children; `rootLayout` is how `root` itself renders.
-void collectRenderedText(const GumboNode* root, Layout rootLayout, bool quirks,
+void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const Sheet& sheet,
                          std::string& result) {
-  TextCollector out(result);
+  TextCollector out(result, sheet.author != nullptr);
   walk(
-      root, frameOf(root, rootLayout, nullptr, nullptr, quirks),
+      root, frameOf(root, rootLayout, nullptr, nullptr, sheet),
       [&](const GumboNode* child, const Frame& frame) -> std::optional<Frame> {
+        const Context& ctx = frame.layout.children;
         if (isText(child)) {
-          if (textRendered(frame.children.scope)) {
-            out.text(child->v.text.text, frame.children.whiteSpace);
+          if (textRendered(ctx.scope)) {
+            const std::string_view text = child->v.text.text;
+            // White space alone straight in a flex or grid container is not rendered.
+            if (ctx.dropsWhiteSpaceText && isWhiteSpaceOnly(text)) {
+              return std::nullopt;
+            }
+            Transform transform = ctx.transform;
+            if (transform.mathAuto && !isOneCharacter(text)) {
+              transform.mathAuto = false;
+            }
+            out.text(text, {ctx.whiteSpace, ctx.visibility == Visibility::Visible,
+                            transform.any() ? &transform : nullptr, frame.node});
           }
           return std::nullopt;
         }
         if (!isElement(child)) {
           return std::nullopt;
         }
-        const Layout layout = childLayout(frame.node, child, frame.children, quirks);
+        const Layout layout = childLayout(frame.node, child, ctx, sheet);
         if (layout.box == Box::None) {
           return std::nullopt;
         }
-        enterBox(out, layout.box);
-        // Nothing inside a break or a replaced element is rendered; neither has anything to
-        // do on leaving.
-        if (layout.box == Box::Break || layout.box == Box::Atomic) {
+        TextCollector::LineState line;
+        if (layout.outOfFlow) {
+          line = out.enterOutOfFlow();
+        }
+        enterBox(out, layout);
+        if (layout.outOfFlow) {
+          out.setWordBefore(line.wordBefore);
+        }
+        // Nothing inside a break or a replaced element is rendered.
+        if (layout.box == Box::Break || layout.box == Box::Atomic ||
+            layout.box == Box::EmptyBlock) {
+          Frame done{child, layout, nullptr, nullptr, false, line};
+          leaveBox(out, done);
           return std::nullopt;
         }
-        return frameOf(child, layout, frame.lastRow, frame.lastCell, quirks);
+        Frame inner = frameOf(child, layout, frame.lastRow, frame.lastCell, sheet);
+        inner.separatorAfter = separatorAfter(child, layout.box, frame, sheet);
+        inner.line = line;
+        return inner;
       },
-      [&out](const Frame& done, const Frame& parent) { leaveBox(out, done, parent); });
+      [&out](const Frame& done, const Frame&) { leaveBox(out, done); });
 }
 
 // The text of every text node below `root`, as the DOM's textContent gives it.
@@ -598,13 +1230,14 @@ bool isQuirks(const GumboNode* document) {
 
 }  // namespace
 
-ChildRendering::ChildRendering(const GumboNode* parent)
-    : parent_(parent), scope_(Scope::Normal), whiteSpace_(WhiteSpace::Collapse) {
+ChildRendering::ChildRendering(const GumboNode* parent, const css::AuthorStyle* author)
+    : parent_(parent), author_(author), context_(std::make_unique<Context>()) {
   const GumboNode* document = documentOf(parent);
   quirks_ = isQuirks(document);
+  const Sheet sheet{quirks_, author_};
 
   // From the root down: whether every ancestor is rendered and what each hands down
-  // (white-space, which children count).
+  // (inherited style, which children count).
   std::vector<const GumboNode*> chain;
   for (const GumboNode* n = parent; n != document; n = n->parent) {
     chain.push_back(n);
@@ -613,31 +1246,36 @@ ChildRendering::ChildRendering(const GumboNode* parent)
   Context ctx;
   const GumboNode* above = document;
   for (auto it = chain.rbegin(); rendered_ && it != chain.rend(); ++it) {
-    const Layout layout = childLayout(above, *it, ctx, quirks_);
+    const Layout layout = childLayout(above, *it, ctx, sheet);
     // Nothing inside an element that isn't rendered, or inside a replaced one, is rendered.
-    rendered_ = layout.box != Box::None && layout.box != Box::Atomic;
+    rendered_ =
+        layout.box != Box::None && layout.box != Box::Atomic && layout.box != Box::EmptyBlock;
     ctx = layout.children;
     above = *it;
   }
-  scope_ = ctx.scope;
-  whiteSpace_ = ctx.whiteSpace;
+  *context_ = ctx;
 }
+
+ChildRendering::~ChildRendering() = default;
+ChildRendering::ChildRendering(ChildRendering&&) noexcept = default;
+ChildRendering& ChildRendering::operator=(ChildRendering&&) noexcept = default;
 
 std::string ChildRendering::innerTextOf(const GumboNode* child) const {
   std::string result;
-  const Layout layout = rendered_ ? childLayout(parent_, child, {scope_, whiteSpace_}, quirks_)
-                                  : Layout{Box::None, {}};
+  const Sheet sheet{quirks_, author_};
+  const Layout layout =
+      rendered_ ? childLayout(parent_, child, *context_, sheet) : Layout{Box::None, {}};
   // An element that is not rendered gives its plain text content instead.
   if (layout.box == Box::None) {
     collectTextContent(child, result);
-  } else if (layout.box != Box::Atomic) {
-    collectRenderedText(child, layout, quirks_, result);
+  } else if (layout.box != Box::Atomic && layout.box != Box::EmptyBlock) {
+    collectRenderedText(child, layout, sheet, result);
   }
   return result;
 }
 
-std::string innerTextOf(const GumboNode* element) {
-  return ChildRendering(element->parent).innerTextOf(element);
+std::string innerTextOf(const GumboNode* element, const css::AuthorStyle* author) {
+  return ChildRendering(element->parent, author).innerTextOf(element);
 }
 
 }  // namespace varnel

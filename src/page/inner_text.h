@@ -1,40 +1,48 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <cstdint>
+#include <memory>
 #include <string>
 
 struct GumboInternalNode;
 
 namespace varnel {
 
+namespace css {
+class AuthorStyle;
+}  // namespace css
+
 namespace rendering {
-enum class Scope : std::uint8_t;
-enum class WhiteSpace : std::uint8_t;
+struct Context;
 }  // namespace rendering
 
 // What an element's ancestors hand down to the element's children: whether they can be
-// rendered at all, their white-space, and which of them count. Worked out from the document
-// down; found once for a row, it serves every cell of the row.
+// rendered at all, their inherited style, and which of them count. Worked out from the
+// document down; found once for a row, it serves every cell of the row.
 class ChildRendering {
  public:
-  explicit ChildRendering(const GumboInternalNode* parent);
+  // `author` is the document's own style, or nothing for the browser's default style alone.
+  explicit ChildRendering(const GumboInternalNode* parent,
+                          const css::AuthorStyle* author = nullptr);
+  ~ChildRendering();
+  ChildRendering(ChildRendering&&) noexcept;
+  ChildRendering& operator=(ChildRendering&&) noexcept;
 
-  // The rendered text of a child of the parent, as a browser's innerText gives it with its
-  // default style sheet: CSS white-space processing, the line breaks of blocks, tabs between
-  // cells and line breaks between rows. A child that is not rendered gives its text content
-  // instead.
+  // The rendered text of a child of the parent, as a browser's innerText gives it: CSS
+  // white-space processing, the line breaks of blocks, tabs between cells and line breaks
+  // between rows, the visibility and text-transform of each node. A child that is not
+  // rendered gives its text content instead.
   std::string innerTextOf(const GumboInternalNode* child) const;
 
  private:
   const GumboInternalNode* parent_;
+  const css::AuthorStyle* author_;
   bool rendered_ = false;
   bool quirks_ = false;
-  rendering::Scope scope_;
-  rendering::WhiteSpace whiteSpace_;
+  std::unique_ptr<rendering::Context> context_;
 };
 
 // The same for one element, worked out from its own parent.
-std::string innerTextOf(const GumboInternalNode* element);
+std::string innerTextOf(const GumboInternalNode* element, const css::AuthorStyle* author = nullptr);
 
 }  // namespace varnel

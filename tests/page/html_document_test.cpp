@@ -2,9 +2,13 @@
 #include "page/html_document.h"
 
 #include <gtest/gtest.h>
+#include <gumbo.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "page/css/author_style.h"
 
 namespace varnel {
 namespace {
@@ -66,6 +70,44 @@ TEST(HtmlDocument, CellsChildrenAndLinks) {
   EXPECT_EQ(doc->elementById("l").attribute("href"), " x.htm ");
   EXPECT_TRUE(doc->elementById("nohref").isAnchor());
   EXPECT_EQ(doc->elementById("nohref").attribute("href"), std::nullopt);
+}
+
+// Hides every element with a class attribute, whatever it says.
+class HideClassed : public css::AuthorStyle {
+ public:
+  std::optional<std::string_view> valueOf(const GumboInternalNode* element,
+                                          css::Property property) const override {
+    if (property == css::Property::Visibility &&
+        gumbo_get_attribute(&element->v.element.attributes, "class") != nullptr) {
+      return "hidden";
+    }
+    return std::nullopt;
+  }
+};
+
+TEST(HtmlDocument, EveryElementReadsWithTheDocumentsStyle) {
+  const GumboInternalNode* seen = nullptr;
+  const auto doc = HtmlDocument::parse(
+      "<table><tr><td><span class=x>h</span>v</td><td> <b class=x>h</b>v</td></tr></table>",
+      [&seen](const GumboInternalNode* document) {
+        seen = document;
+        return std::make_unique<HideClassed>();
+      });
+  ASSERT_NE(doc, nullptr);
+  ASSERT_NE(seen, nullptr);
+  ASSERT_NE(doc->authorStyle(), nullptr);
+  const HtmlElement row = doc->tables().at(0).rows().at(0);
+  EXPECT_EQ(row.innerText(), "v\tv");
+  EXPECT_EQ(row.cells().at(1).innerText(), "v");
+  EXPECT_EQ(row.cells().at(1).firstElementChild().innerText(), "");
+  EXPECT_EQ(HtmlRow(row).cellText(0), "v");
+}
+
+TEST(HtmlDocument, PageWithoutStyleHasNoAuthorStyle) {
+  const auto doc = HtmlDocument::parse("<table><tr><td class=x>a</td></tr></table>");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->authorStyle(), nullptr);
+  EXPECT_EQ(doc->tables().at(0).innerText(), "a");
 }
 
 TEST(HtmlDocument, NoElementIsHarmless) {

@@ -1,13 +1,74 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+#include <gumbo.h>
 #include <pthread.h>
 
+#include <array>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "page/css/author_style.h"
 #include "page/html_document.h"
 
 namespace varnel {
 namespace {
+
+// The page's own style as these tests give it, in place of the cascade: an element's style
+// attribute, read as "property: value" declarations (the last one wins), is what the
+// cascade would give for it. The white-space shorthand reaches its longhand as in CSS.
+class StyleAttributes : public css::AuthorStyle {
+ public:
+  std::optional<std::string_view> valueOf(const GumboInternalNode* element,
+                                          css::Property property) const override {
+    const GumboAttribute* style = gumbo_get_attribute(&element->v.element.attributes, "style");
+    if (style == nullptr) {
+      return std::nullopt;
+    }
+    std::optional<std::string_view> value;
+    std::string_view rest = style->value;
+    while (!rest.empty()) {
+      const std::size_t end = std::min(rest.find(';'), rest.size());
+      const std::string_view declaration = rest.substr(0, end);
+      rest = end < rest.size() ? rest.substr(end + 1) : std::string_view();
+      const std::size_t colon = declaration.find(':');
+      if (colon == std::string_view::npos) {
+        continue;
+      }
+      const std::string_view name = trimmed(declaration.substr(0, colon));
+      const std::string_view written = trimmed(declaration.substr(colon + 1));
+      if (name == kNames[static_cast<std::size_t>(property)]) {
+        value = written;
+      } else if (name == "white-space" && property == css::Property::WhiteSpaceCollapse) {
+        value = collapseOf(written);
+      }
+    }
+    return value;
+  }
+
+ private:
+  static constexpr std::array<std::string_view, css::kPropertyCount> kNames = {
+      "display", "visibility", "white-space-collapse", "text-transform", "position", "float"};
+
+  static std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+  }
+
+  static std::string_view collapseOf(std::string_view whiteSpace) {
+    if (whiteSpace == "pre" || whiteSpace == "pre-wrap") return "preserve";
+    if (whiteSpace == "pre-line") return "preserve-breaks";
+    if (whiteSpace == "normal" || whiteSpace == "nowrap") return "collapse";
+    return whiteSpace;  // break-spaces and the CSS-wide keywords
+  }
+};
+
+std::shared_ptr<HtmlDocument> parseStyled(const std::string& page) {
+  return HtmlDocument::parse(
+      page, [](const GumboInternalNode*) { return std::make_unique<StyleAttributes>(); });
+}
 
 // The text of the cell with id "c" in a page without a doctype, as the release page is.
 std::string cellText(const std::string& page) {
@@ -117,6 +178,379 @@ TEST(InnerText, CellThatIsNotRenderedGivesItsTextContent) {
             " a b");
   EXPECT_EQ(cellText("<object><table><tr><td id=c> fall  back </td></tr></table></object>"),
             " fall  back ");
+}
+
+// The page's own style, each case in the table cell with id "c" (quirks mode, as the release
+// page). Every expected text is what headless Chromium gives for the same markup with the
+// same declarations in style attributes.
+const Case kStyledCases[] = {
+    {"block", "a<span style=\"display:block\">b</span>c", "a\nb\nc"},
+    {"inline div", "a<div style=\"display:inline\">b</div>c", "abc"},
+    {"inline-block", "a<span style=\"display:inline-block\"> b </span>c", "abc"},
+    {"inline-block spaces", "a <span style=\"display:inline-block\"> b </span> c", "a b c"},
+    {"flow-root", "a<span style=\"display:flow-root\">b</span>c", "a\nb\nc"},
+    {"list-item", "a<span style=\"display:list-item\">b</span>c", "a\nb\nc"},
+    {"inline list-item", "a<div style=\"display:inline list-item\">b</div>c", "abc"},
+    {"inline flow-root", "a<div style=\"display:inline flow-root\">b</div>c", "abc"},
+    {"none subtree",
+     "a<div style=\"display:none\">b<span style=\"display:block\">c</span><br></div>d", "ad"},
+    {"contents", "a<div style=\"display:contents\">b</div>c", "abc"},
+    {"contents p", "a<p style=\"display:contents\">b</p>c", "abc"},
+    {"inline p", "a<p style=\"display:inline\">b</p>c", "a\n\nb\n\nc"},
+    {"contents td", "<table><tr><td style=\"display:contents\">a</td><td>b</td></tr></table>",
+     "ab"},
+    {"contents in flex",
+     "a<div style=\"display:flex\"><div "
+     "style=\"display:contents\"><span>x</span><span>y</span></div></div>b",
+     "a\nx\ny\nb"},
+    {"flex", "a<div style=\"display:flex\"><span>x</span><span>y</span></div>b", "a\nx\ny\nb"},
+    {"flex text", "a<div style=\"display:flex\">t <span>x</span> u</div>b", "a\nt\nx\nu\nb"},
+    {"inline-flex", "a<span style=\"display:inline-flex\"><span>x</span><span>y</span></span>b",
+     "a\nx\ny\nb"},
+    {"grid", "a<div style=\"display:grid\"><span>x</span><span>y</span></div>b", "a\nx\ny\nb"},
+    {"inline-grid", "a<span style=\"display:inline-grid\"><span>x</span><span>y</span></span>b",
+     "a\nx\ny\nb"},
+    {"flex item inline-block",
+     "a<div style=\"display:flex\"><span style=\"display:inline-block\">x</span>y</div>b",
+     "a\nx\ny\nb"},
+    {"flex item table-cell",
+     "a<div style=\"display:flex\"><span style=\"display:table-cell\">x</span><span "
+     "style=\"display:table-cell\">y</span></div>b",
+     "a\nx\ny\nb"},
+    {"table", "a<span style=\"display:table\">b</span>c", "a\nb\nc"},
+    {"inline-table", "a<span style=\"display:inline-table\">b</span>c", "abc"},
+    {"table-cell divs",
+     "<div style=\"display:table-cell\">a</div> <div style=\"display:table-cell\">b</div>", "a\tb"},
+    {"table-cell spans in text",
+     "x<span style=\"display:table-cell\">a</span><span style=\"display:table-cell\">b</span>y",
+     "xa\tby"},
+    {"table-cell split by inline",
+     "<div style=\"display:table-cell\">a</div><span>s</span><div "
+     "style=\"display:table-cell\">b</div>",
+     "asb"},
+    {"table-row spans",
+     "<div style=\"display:table-row\"><span style=\"display:table-cell\">a</span><span "
+     "style=\"display:table-cell\">b</span></div><div style=\"display:table-row\"><span "
+     "style=\"display:table-cell\">c</span></div>",
+     "a\tb\nc"},
+    {"div table",
+     "x<div style=\"display:table\"><div style=\"display:table-row\"><div "
+     "style=\"display:table-cell\">a</div><div style=\"display:table-cell\">b</div></div><div "
+     "style=\"display:table-row\"><div style=\"display:table-cell\">c</div></div></div>y",
+     "x\na\tb\nc\ny"},
+    {"div table groups",
+     "<div style=\"display:table\"><div style=\"display:table-header-group\"><div "
+     "style=\"display:table-row\"><div style=\"display:table-cell\">h</div></div></div><div "
+     "style=\"display:table-row-group\"><div style=\"display:table-row\"><div "
+     "style=\"display:table-cell\">b</div></div></div><div "
+     "style=\"display:table-footer-group\"><div style=\"display:table-row\"><div "
+     "style=\"display:table-cell\">f</div></div></div></div>",
+     "h\nb\nf"},
+    {"table-caption", "a<span style=\"display:table-caption\">b</span>c", "a\nb\nc"},
+    {"table-column",
+     "a<span style=\"display:table-column\">b</span>c<span "
+     "style=\"display:table-column-group\">d</span>e",
+     "a\nc\ne"},
+    {"td block", "<table><tr><td style=\"display:block\">a</td><td>b</td></tr></table>", "a\nb"},
+    {"td inline", "<table><tr><td style=\"display:inline\">a</td><td>b</td></tr></table>", "ab"},
+    {"last td block", "<table><tr><td>a</td><td style=\"display:block\">b</td></tr></table>",
+     "a\t\nb"},
+    {"tr block",
+     "<table><tr style=\"display:block\"><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>",
+     "a\tb\nc"},
+    {"last tr none", "<table><tr><td>a</td></tr><tr style=\"display:none\"><td>c</td></tr></table>",
+     "a"},
+    {"ruby", "a<span style=\"display:ruby\">b<span style=\"display:ruby-text\">r</span></span>c",
+     "abrc"},
+    {"float", "a<span style=\"float:left\">b</span>c", "a\nb\nc"},
+    {"float right in cell", "x <span style=\"float:right\">f</span> y", "x \nf\ny"},
+    {"float inline-block", "a<span style=\"float:left;display:inline-block\">b</span>c", "a\nb\nc"},
+    {"float table-cell",
+     "<div style=\"display:table-cell;float:left\">a</div><div "
+     "style=\"display:table-cell\">b</div>",
+     "a\nb"},
+    {"float display none", "a<span style=\"float:left;display:none\">b</span>c", "ac"},
+    {"float contents", "a<span style=\"float:left;display:contents\">b</span>c", "abc"},
+    {"absolute", "a<span style=\"position:absolute\">b</span>c", "a\nb\nc"},
+    {"relative", "a<span style=\"position:relative\">b</span>c", "abc"},
+    {"absolute inline-flex", "a<span style=\"position:absolute;display:inline-flex\">b</span>c",
+     "a\nb\nc"},
+    {"absolute td", "<table><tr><td style=\"position:absolute\">a</td><td>b</td></tr></table>",
+     "a\nb"},
+    {"float td", "<table><tr><td style=\"float:left\">a</td><td>b</td></tr></table>", "a\nb"},
+    {"display inherit",
+     "<div style=\"display:flex\"><span style=\"display:inherit\">x<span>y</span></span></div>",
+     "x\ny"},
+    {"display initial div", "a<div style=\"display:initial\">b</div>c", "abc"},
+    {"display unset div", "a<div style=\"display:unset\">b</div>c", "abc"},
+    {"display revert div",
+     "a<div style=\"display:revert\">b</div><span style=\"display:revert\">c</span>d", "a\nb\ncd"},
+    {"display revert td", "<table><tr><td style=\"display:revert\">a</td><td>b</td></tr></table>",
+     "a\tb"},
+    {"display none br", "a<br style=\"display:none\">b", "ab"},
+    {"br block", "a<br style=\"display:block\">b", "a\nb"},
+    {"img block", "a <img style=\"display:block\"> b", "a\nb"},
+    {"button block", "a<button style=\"display:block\">b</button>c", "a\nb\nc"},
+    {"select block", "a<select style=\"display:block\"><option>o</option></select>c", "a\no\nc"},
+    {"option inline in select",
+     "a<select><option style=\"display:inline\">o</option><option>p</option></select>c",
+     "a\no\np\nc"},
+    {"hidden attr display block", "a<span hidden style=\"display:block\">b</span>c", "a\nb\nc"},
+    {"script block", "a<script style=\"display:block\">s</script>c", "a\ns\nc"},
+    {"head style block", "a<style style=\"display:block\">st</style>c", "a\nst\nc"},
+    {"details content", "<details style=\"display:block\"><summary>s</summary>d</details>", "s"},
+    {"li inline", "<ul><li style=\"display:inline\">a</li><li style=\"display:inline\">b</li></ul>",
+     "ab"},
+    {"inline-block p", "a<p style=\"display:inline-block\">b</p>c", "a\n\nb\n\nc"},
+    {"flex p", "a<span style=\"display:flex\"><p>b</p></span>c", "a\n\nb\n\nc"},
+    {"hidden span", "a<span style=\"visibility:hidden\">b</span>c", "ac"},
+    {"hidden block", "a<div style=\"visibility:hidden\">b</div>c", "ac"},
+    {"hidden empty-ish blocks", "<div>a</div><div style=\"visibility:hidden\">b</div><div>c</div>",
+     "a\nc"},
+    {"hidden p", "a<p style=\"visibility:hidden\">b</p>c", "ac"},
+    {"hidden block visible child",
+     "a<div style=\"visibility:hidden\">b<span style=\"visibility:visible\">v</span>b</div>c",
+     "avc"},
+    {"hidden block visible block child",
+     "a<div style=\"visibility:hidden\">b<div style=\"visibility:visible\">v</div>b</div>c",
+     "a\nv\nc"},
+    {"hidden inherit",
+     "a<div style=\"visibility:hidden\"><span>x</span><span "
+     "style=\"visibility:inherit\">y</span><span style=\"visibility:initial\">z</span><span "
+     "style=\"visibility:unset\">u</span><span style=\"visibility:revert\">r</span></div>c",
+     "azc"},
+    {"collapse span", "a<span style=\"visibility:collapse\">b</span>c", "ac"},
+    {"collapse tr",
+     "<table><tr style=\"visibility:collapse\"><td>a</td></tr><tr><td>b</td></tr></table>", "b"},
+    {"collapse last tr",
+     "<table><tr><td>a</td></tr><tr style=\"visibility:collapse\"><td>b</td></tr></table>", "a\n"},
+    {"hidden td",
+     "<table><tr><td style=\"visibility:hidden\">a</td><td>b</td></tr><tr><td>c</td><td "
+     "style=\"visibility:hidden\">d</td></tr></table>",
+     "b\nc\t"},
+    {"hidden tr",
+     "<table><tr style=\"visibility:hidden\"><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>",
+     "c"},
+    {"hidden br", "a<span style=\"visibility:hidden\"><br></span>b", "ab"},
+    {"hidden br itself", "a<br style=\"visibility:hidden\">b", "ab"},
+    {"hidden img spaces", "a <img style=\"visibility:hidden\"> b", "a  b"},
+    {"hidden inline-block", "a <span style=\"display:inline-block;visibility:hidden\">x</span> b",
+     "a  b"},
+    {"hidden spaces", "a<span style=\"visibility:hidden\"> x </span>b", "ab"},
+    {"hidden spaces 2", "a <span style=\"visibility:hidden\">x</span> b", "a  b"},
+    {"hidden table in cell",
+     "x<table style=\"visibility:hidden\"><tr><td>a</td><td "
+     "style=\"visibility:visible\">b</td></tr></table>y",
+     "xby"},
+    {"hidden select",
+     "a<select style=\"visibility:hidden\"><option>o</option><option "
+     "style=\"visibility:visible\">p</option></select>c",
+     "ac"},
+    {"hidden display none child",
+     "a<div style=\"visibility:hidden\"><div "
+     "style=\"display:none;visibility:visible\">n</div></div>c",
+     "ac"},
+    {"visible under none",
+     "a<div style=\"display:none\"><span style=\"visibility:visible\">n</span></div>c", "ac"},
+    {"hidden contents",
+     "a<div style=\"display:contents;visibility:hidden\">b<span "
+     "style=\"visibility:visible\">v</span></div>c",
+     "avc"},
+    {"hidden float", "a<span style=\"float:left;visibility:hidden\">b</span>c", "ac"},
+    {"noscript block", "a<noscript style=\"display:block\">n</noscript>c", "ac"},
+    {"template block", "a<template style=\"display:block\">t</template>c", "a\nc"},
+    {"title block", "a<title style=\"display:block\">t</title>c", "a\nt\nc"},
+    {"datalist block", "a<datalist style=\"display:block\">t</datalist>c", "a\nt\nc"},
+    {"rp inline", "a<ruby>b<rp style=\"display:inline\">(</rp><rt>r</rt></ruby>c", "ab(rc"},
+    {"input hidden block", "a<input type=hidden style=\"display:block\">c", "ac"},
+    {"form in table block",
+     "<table><form style=\"display:block\"><tr><td>a</td></tr></form></table>", "a"},
+    {"textarea block", "a<textarea style=\"display:block\">t</textarea>c", "a\nc"},
+    {"input inline", "a <input style=\"display:inline\"> c", "a  c"},
+    {"audio block", "a<audio style=\"display:block\">t</audio>c", "ac"},
+    {"closed dialog block", "a<dialog style=\"display:block\">d</dialog>c", "a\nd\nc"},
+    {"summary none", "<details open><summary style=\"display:none\">s</summary>d</details>", "d"},
+    {"svg block", "a<svg style=\"display:block\"><text>t</text></svg>c", "a\nt\nc"},
+    {"svg text none", "a<svg><text style=\"display:none\">t</text><text>u</text></svg>c",
+     "a\nu\nc"},
+    {"nobr pre", "a<nobr style=\"white-space:pre\">  b  </nobr>c", "a  b  c"},
+    {"td nowrap pre", "<table><tr><td nowrap style=\"white-space:pre\">  b  </td></tr></table>",
+     "  b  "},
+    {"pre span", "x<span style=\"white-space:pre\">  a \t b  </span>y", "x  a \t b  y"},
+    {"pre-line", "x<div style=\"white-space:pre-line\">  a   \n  b  \n\nc  </div>y",
+     "x\na\nb\n\nc\ny"},
+    {"pre-line tabs", "<span style=\"white-space:pre-line\">a \t\n\t b</span>", "a\nb"},
+    {"pre-wrap", "<span style=\"white-space:pre-wrap\">  a \n b  </span>", "  a \n b  "},
+    {"break-spaces", "<span style=\"white-space:break-spaces\">  a \n b  </span>", "  a \n b  "},
+    {"wsc preserve", "<span style=\"white-space-collapse:preserve\">  a \n b  </span>",
+     "  a \n b  "},
+    {"wsc preserve-breaks",
+     "<span style=\"white-space-collapse:preserve-breaks\">  a \n b  </span>", "a\nb"},
+    {"wsc break-spaces", "<span style=\"white-space-collapse:break-spaces\">  a \n b  </span>",
+     "  a \n b  "},
+    {"pre normal", "<pre style=\"white-space:normal\">  a \n b  </pre>", "a b"},
+    {"pre revert", "<pre style=\"white-space:revert\">\n  a  </pre>", "  a  "},
+    {"in pre initial", "<pre>  a <span style=\"white-space:initial\"> b  c </span> d </pre>",
+     "  a  b c  d "},
+    {"in pre unset", "<pre><span style=\"white-space:unset\"> b  c </span></pre>", " b  c "},
+    {"pre-line collapse boundary", "<span style=\"white-space:pre-line\">a </span> <span>b</span>",
+     "a b"},
+    {"collapse then pre", "a <span style=\"white-space:pre\"> b</span>", "a  b"},
+    {"pre then collapse", "<span style=\"white-space:pre\">a </span> b", "a  b"},
+    {"pre-line leading", "<div style=\"white-space:pre-line\">\n\na</div>", "\n\na"},
+    {"pre leading newline div", "<div style=\"white-space:pre\">\na</div>", "\na"},
+    {"pre trailing in block", "<div style=\"white-space:pre\">a  </div>b", "a  \nb"},
+    {"pre-wrap trailing", "<div style=\"white-space:pre-wrap\">a  </div>b", "a  \nb"},
+    {"pre-line zwsp", "<span style=\"white-space:pre-line\">a&#8203;\nb</span>", "a\u200b\nb"},
+    {"hidden first space", "a<span style=\"visibility:hidden\">x </span> b", "ab"},
+    {"hidden block line", "a <div style=\"visibility:hidden\">x</div> b", "ab"},
+    {"hidden pre", "<span style=\"white-space:pre;visibility:hidden\">  x  </span>b", "b"},
+    {"hidden collapse pre",
+     "a<span style=\"visibility:hidden\"> </span><span style=\"white-space:pre\"> b</span>", "a b"},
+    {"float trailing space", "x <span style=\"float:right\">f</span>", "x\nf"},
+    {"float leading", "<span style=\"float:right\">f</span> y", "f\ny"},
+    {"float between spaces", "x <span style=\"float:left\">f</span> <b>y</b>", "x \nf\ny"},
+    {"abs trailing", "x <span style=\"position:absolute\">f</span> y", "x \nf\ny"},
+    {"float in block", "<div>x <span style=\"float:left\">f</span> y</div>z", "x \nf\ny\nz"},
+    {"float with block inside", "x <span style=\"float:left\">f<div>g</div>h</span> y",
+     "x \nf\ng\nh\ny"},
+    {"two floats", "x <span style=\"float:left\">f</span> <span style=\"float:left\">g</span> y",
+     "x \nf\ng\ny"},
+    {"inline-block space", "x <span style=\"display:inline-block\"> f </span> y", "x f y"},
+    {"float no space before", "x<span style=\"float:left\">f</span> y", "x\nf\n y"},
+    {"hidden block between", "<div>a</div> <span style=\"visibility:hidden\">h</span> <div>b</div>",
+     "a\nb"},
+    {"upper", "<span style=\"text-transform:uppercase\">straße ǆ ﬁx ŉ ΐ</span>",
+     "STRASSE Ǆ FIX ʼN Ϊ́"},
+    {"lower", "<span style=\"text-transform:lowercase\">ΑΣ ΣΑ ΌΣΟΣ İ Ǆ</span>", "ας σα όσος i̇ ǆ"},
+    {"capitalize",
+     "<span style=\"text-transform:capitalize\">hello wORLD o'neil jean-luc 3rd ǆemal ﬁsh straße "
+     "a.b a_b éa (x) «y» x1y</span>",
+     "Hello WORLD O'neil Jean-Luc 3rd ǅemal ﬁsh Straße A.B A_b Éa (X) «Y» X1y"},
+    {"capitalize across elements",
+     "<span style=\"text-transform:capitalize\">a<b>bc</b> d<i>e</i> <i>f</i>g</span>",
+     "Abc De Fg"},
+    {"capitalize after inline boundary none",
+     "ab<span style=\"text-transform:capitalize\">cd ef</span>", "abcd Ef"},
+    {"capitalize after space boundary", "ab <span style=\"text-transform:capitalize\">cd</span>",
+     "ab Cd"},
+    {"capitalize nbsp", "<span style=\"text-transform:capitalize\">a&nbsp;b a b a-b a/b a:b</span>",
+     "A\u00a0B A B A-B A/B A:B"},
+    {"upper tr", "<span lang=\"tr\" style=\"text-transform:uppercase\">istanbul ı i̇</span>",
+     "İSTANBUL I İ̇"},
+    {"lower tr", "<span lang=\"tr\" style=\"text-transform:lowercase\">İSTANBUL I İ</span>",
+     "istanbul ı i"},
+    {"capitalize tr", "<span lang=\"tr\" style=\"text-transform:capitalize\">istanbul izmir</span>",
+     "Istanbul Izmir"},
+    {"upper az", "<span lang=\"az-Latn\" style=\"text-transform:uppercase\">i</span>", "İ"},
+    {"upper tr-TR inherited",
+     "<div lang=\"tr-TR\"><span style=\"text-transform:uppercase\">i</span><span lang=\"en\" "
+     "style=\"text-transform:uppercase\">i</span><span lang=\"\" "
+     "style=\"text-transform:uppercase\">i</span></div>",
+     "İII"},
+    {"lower lt", "<span lang=\"lt\" style=\"text-transform:lowercase\">Ì Í Ĩ J̃ Į̃</span>",
+     "i̇̀ i̇́ i̇̃ j̇̃ į̇̃"},
+    {"upper lt", "<span lang=\"lt\" style=\"text-transform:uppercase\">i̇̀ i̇</span>", "Ì I"},
+    {"upper el", "<span lang=\"el\" style=\"text-transform:uppercase\">άλφα Ευρώπη ή</span>",
+     "ΑΛΦΑ ΕΥΡΩΠΗ Ή"},
+    {"upper no lang greek", "<span style=\"text-transform:uppercase\">άλφα</span>", "ΆΛΦΑ"},
+    {"lower el", "<span lang=\"el\" style=\"text-transform:lowercase\">ΌΣΟΣ</span>", "όσος"},
+    {"inherit none",
+     "<div style=\"text-transform:uppercase\">a<span "
+     "style=\"text-transform:none\">b</span><span>c</span><span "
+     "style=\"text-transform:initial\">d</span><span style=\"text-transform:unset\">e</span></div>",
+     "AbCdE"},
+    {"math-auto",
+     "<span style=\"text-transform:math-auto\">x</span> <span "
+     "style=\"text-transform:math-auto\">xy</span>",
+     "𝑥 xy"},
+    {"upper with pre", "<span style=\"text-transform:uppercase;white-space:pre\"> a  b </span>",
+     " A  B "},
+    {"lower with input",
+     "<div "
+     "style=\"text-transform:uppercase\">a<button>b</button><select><option>o</option></select></"
+     "div>",
+     "Ab\no"},
+    {"upper hidden",
+     "<div style=\"text-transform:uppercase\">a<span style=\"visibility:hidden\">b</span>c</div>",
+     "AC"},
+    {"upper ligature", "<span style=\"text-transform:uppercase\">ﬀ ǰ ΐ</span>", "FF J̌ Ϊ́"},
+    {"lower sigma across", "<span style=\"text-transform:lowercase\">Α<b>Σ</b> ΑΣ.</span>",
+     "ασ ας."},
+    {"lang xml", "<span xml:lang=\"tr\" style=\"text-transform:uppercase\">i</span>", "I"},
+    {"a.b", "<span style=\"text-transform:capitalize\">a.b</span>", "A.B"},
+    {"e.g. u.s.a.", "<span style=\"text-transform:capitalize\">e.g. u.s.a.</span>", "E.G. U.S.A."},
+    {"a.1 1.a 3.5x", "<span style=\"text-transform:capitalize\">a.1 1.a 3.5x</span>",
+     "A.1 1.A 3.5x"},
+    {"a'b a’b a'1 'x ’x", "<span style=\"text-transform:capitalize\">a'b a’b a'1 'x ’x</span>",
+     "A'b A’b A'1 'X ’X"},
+    {"a·b a,b 1,a", "<span style=\"text-transform:capitalize\">a·b a,b 1,a</span>", "A·b A,B 1,A"},
+    {"a;b a!b a?b a&b a+b a=b a@b a#b a$b a%b a*b",
+     "<span style=\"text-transform:capitalize\">a;b a!b a?b a&b a+b a=b a@b a#b a$b a%b a*b</span>",
+     "A;B A!B A?B A&B A+B A=B A@B A#B A$B A%B A*B"},
+    {"日本 aб бa", "<span style=\"text-transform:capitalize\">日本 aб бa</span>", "日本 Aб Бa"},
+    {"x́y ́a", "<span style=\"text-transform:capitalize\">x́y ́a</span>", "X́y ́A"},
+    {"a\u200bb", "<span style=\"text-transform:capitalize\">a\u200bb</span>", "A\u200bB"},
+    {"a\u00adb", "<span style=\"text-transform:capitalize\">a\u00adb</span>", "A\u00adb"},
+    {"a’s", "<span style=\"text-transform:capitalize\">a’s</span>", "A’s"},
+    {"ǳ ǲ", "<span style=\"text-transform:capitalize\">ǳ ǲ</span>", "ǲ ǲ"},
+    {"ŉa", "<span style=\"text-transform:capitalize\">ŉa</span>", "ŉa"},
+    {"אa 1a _a a__b", "<span style=\"text-transform:capitalize\">אa 1a _a a__b</span>",
+     "אa 1a _a A__b"},
+    {"a‐b a–b a—b", "<span style=\"text-transform:capitalize\">a‐b a–b a—b</span>", "A‐B A–B A—B"},
+    {"a\u00a0b", "<span style=\"text-transform:capitalize\">a\u00a0b</span>", "A\u00a0B"},
+    {"ab\u3000cd", "<span style=\"text-transform:capitalize\">ab\u3000cd</span>", "Ab\u3000Cd"},
+    {"a׳b", "<span style=\"text-transform:capitalize\">a׳b</span>", "A׳b"},
+    {"i̇x", "<span style=\"text-transform:capitalize\">i̇x</span>", "İx"},
+    {"prev letter", "x<span style=\"text-transform:capitalize\">ab</span>", "xab"},
+    {"prev digit", "1<span style=\"text-transform:capitalize\">ab</span>", "1ab"},
+    {"prev apostrophe", "x'<span style=\"text-transform:capitalize\">ab</span>", "x'Ab"},
+    {"prev dot", "x.<span style=\"text-transform:capitalize\">ab</span>", "x.Ab"},
+    {"prev img", "<img><span style=\"text-transform:capitalize\">ab</span>", "Ab"},
+    {"prev br", "x<br><span style=\"text-transform:capitalize\">ab</span>", "x\nAb"},
+    {"prev block", "<div>x</div><span style=\"text-transform:capitalize\">ab</span>", "x\nAb"},
+    {"prev inline-block",
+     "x<span style=\"display:inline-block\">y</span><span "
+     "style=\"text-transform:capitalize\">ab</span>",
+     "xyab"},
+    {"prev hidden",
+     "x<span style=\"visibility:hidden\">y</span><span "
+     "style=\"text-transform:capitalize\">ab</span>",
+     "xab"},
+    {"prev collapsed space", "x <span style=\"text-transform:capitalize\"> ab</span>", "x Ab"},
+    {"in block start", "x<div style=\"text-transform:capitalize\">ab</div>", "x\nAb"},
+};
+
+TEST(InnerText, HonoursThePagesOwnStyle) {
+  for (const Case& c : kStyledCases) {
+    const std::string page =
+        std::string("<html><body><table><tr><td id=\"c\">") + c.cellHtml + "</td></tr></table>";
+    const auto doc = parseStyled(page);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->elementById("c").innerText(), c.expected) << c.what;
+  }
+}
+
+// The cell's own style (Chromium's texts again): a cell without a box gives its text content.
+TEST(InnerText, StyleOfTheCellItself) {
+  const Case cases[] = {
+      {"hidden", "visibility:hidden", "v"},
+      {"contents", "display:contents", "a\nb\nv"},
+      {"none", "display:none", " a bv "},
+      {"block", "display:block", "a\nb\nv"},
+      {"inline", "display:inline", "a\nb\nv"},
+      {"float", "float:left", "a\nb\nv"},
+      {"uppercase", "text-transform:uppercase", "A\nB\nV"},
+      {"pre", "white-space:pre", " a \nb\nv "},
+  };
+  for (const Case& c : cases) {
+    const auto doc = parseStyled(std::string("<table><tr id=r><td id=c style=\"") + c.cellHtml +
+                                 "\"> a <div>b</div><b style=\"visibility:visible\">v</b> </td>"
+                                 "</tr></table>");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->elementById("c").innerText(), c.expected) << c.what;
+    EXPECT_EQ(HtmlRow(doc->elementById("r")).cellText(0), c.expected) << c.what;
+  }
 }
 
 TEST(InnerText, OfATableAndOfARow) {
