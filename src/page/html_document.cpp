@@ -116,6 +116,7 @@ struct HtmlDocument::Impl {
   std::string text;  // gumbo's tree points into it
   GumboOutput* output = nullptr;
   std::vector<HtmlElement> tables;
+  css::SheetLoader sheetLoader;
 
   ~Impl() {
     if (output != nullptr) {
@@ -128,9 +129,12 @@ HtmlDocument::HtmlDocument() : impl_(std::make_unique<Impl>()) {}
 
 HtmlDocument::~HtmlDocument() = default;
 
-std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string utf8) {
+std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string utf8,
+                                                  const css::SheetLoader& loader) {
   std::shared_ptr<HtmlDocument> doc(new HtmlDocument());
   Impl& impl = *doc->impl_;
+  // Kept for the style engine, which asks for the linked sheets once it reads the cascade.
+  impl.sheetLoader = loader;
   impl.text = std::move(utf8);
   impl.output = gumbo_parse_with_options(&kGumboOptions, impl.text.data(), impl.text.size());
   if (impl.output == nullptr || impl.output->document == nullptr) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "page/css/author_style.h"
 #include "page/inner_text.h"
 
 struct GumboInternalNode;
@@ -66,8 +67,9 @@ class HtmlRow {
 // readers rely on. Immutable once built.
 class HtmlDocument {
  public:
-  // Parses UTF-8 text. Returns nothing only when the tree can't be built.
-  static std::shared_ptr<HtmlDocument> parse(std::string utf8);
+  // Parses UTF-8 text. Returns nothing only when the tree can't be built. The page's linked
+  // style sheets come through the loader; without one they count as empty.
+  static std::shared_ptr<HtmlDocument> parse(std::string utf8, const css::SheetLoader& loader = {});
   ~HtmlDocument();
   HtmlDocument(const HtmlDocument&) = delete;
   HtmlDocument& operator=(const HtmlDocument&) = delete;

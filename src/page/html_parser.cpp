@@ -13,14 +13,15 @@ namespace varnel {
 THTMLParser::THTMLParser() : THTMLParser(ReleaseTableURL()) {}
 
 THTMLParser::THTMLParser(const std::string& url, DownloadLimits limits,
-                         const BeforeParse& beforeParse)
-    : baseUrl_(url) {
+                         const BeforeParse& beforeParse, css::SheetLoader sheetLoader)
+    : baseUrl_(url), sheetLoader_(std::move(sheetLoader)) {
   download(url, limits, beforeParse);
 }
 
 THTMLParser::THTMLParser(NoDownload) : baseUrl_(ReleaseTableURL()) {}
 
-THTMLParser::THTMLParser(NoDownload, std::string baseUrl) : baseUrl_(std::move(baseUrl)) {}
+THTMLParser::THTMLParser(NoDownload, std::string baseUrl, css::SheetLoader sheetLoader)
+    : baseUrl_(std::move(baseUrl)), sheetLoader_(std::move(sheetLoader)) {}
 
 THTMLParser::~THTMLParser() = default;
 
@@ -42,7 +43,7 @@ bool THTMLParser::LoadDocument(std::string pageText) {
   FPageText = std::move(pageText);
   Fdoc.reset();
   try {
-    Fdoc = HtmlDocument::parse(decodeWindows1251(FPageText));
+    Fdoc = HtmlDocument::parse(decodeWindows1251(FPageText), sheetLoader_);
   } catch (const std::bad_alloc&) {
     // A page too big for the memory left: the parser stays not loaded.
     Fdoc.reset();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "page/css/author_style.h"
 #include "page/http_client.h"
 #include "parser/release_page.h"
 
@@ -23,14 +24,15 @@ class THTMLParser : public ReleasePage {
 
   // Downloads ReleaseTableURL() and builds the document; never throws.
   THTMLParser();
-  // The same against another address and with other limits (tests, the helper).
+  // The same against another address and with other limits (tests, the helper). The page's
+  // linked style sheets come through sheetLoader; without one they count as empty.
   explicit THTMLParser(const std::string& url, DownloadLimits limits = {},
-                       const BeforeParse& beforeParse = {});
+                       const BeforeParse& beforeParse = {}, css::SheetLoader sheetLoader = {});
   // No download: the caller feeds LoadDocument itself (a page read from a file). Relative
   // links resolve against baseUrl, by default ReleaseTableURL().
   struct NoDownload {};
   explicit THTMLParser(NoDownload);
-  THTMLParser(NoDownload, std::string baseUrl);
+  THTMLParser(NoDownload, std::string baseUrl, css::SheetLoader sheetLoader = {});
   ~THTMLParser();
   THTMLParser(const THTMLParser&) = delete;
   THTMLParser& operator=(const THTMLParser&) = delete;
@@ -58,6 +60,7 @@ class THTMLParser : public ReleasePage {
   // Relative links are resolved against the address the page came from.
   std::string baseUrl_;
   std::string failure_;
+  css::SheetLoader sheetLoader_;
 };
 
 }  // namespace varnel
