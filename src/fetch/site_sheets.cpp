@@ -67,11 +67,13 @@ SheetFetch SiteSheets::fetch(const std::string& url) {
   limits.maxBodyBytes = bounds_.maxBytes - bytes_;
   std::string current = url;
   for (int redirects = 0;; ++redirects) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+    // Rounded up, so that a transfer that runs out of time has passed the deadline.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
         bounds_.deadline - std::chrono::steady_clock::now());
     if (left <= std::chrono::milliseconds(0))
       return refused("no time left within the page's deadline");
-    limits.totalTime = left;
+    // A deadline past a day is none: libcurl gets no time bound.
+    limits.totalTime = left < std::chrono::hours(24) ? left : std::chrono::milliseconds(0);
     if (std::optional<std::string> body = client_.get(current, limits)) {
       bytes_ += body->size();
       return SheetFetch{SheetBytes{current, client_.contentType(), std::move(*body)}, {}};

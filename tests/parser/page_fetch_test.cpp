@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fetch/sandbox.h"
+#include "page/html_document.h"
 #include "page/html_parser.h"
 #include "parser/release_table_url.h"
 #include "releases/release_table.h"
@@ -205,6 +206,76 @@ TEST_F(PageFetchTest, EachStyleSheetThatCouldNotBeHadIsNamedInTheLog) {
             "Page read: style sheet not loaded: http://127.0.0.1/a.css (HTTP status 404)\r\n"
             "Page read: style sheet not loaded: http://other.example/b.css (another site)\r\n"
             "Page read: 2 more style sheets not loaded\r\n");
+}
+
+// Until the style engine reads the cascade, nothing asks for a linked sheet.
+bool theStyleEngineAsksForLinkedSheets() {
+  bool asked = false;
+  HtmlDocument::parse("<link rel=stylesheet href=a.css><table></table>",
+                      [&](std::string_view, std::string_view) -> std::optional<css::LoadedSheet> {
+                        asked = true;
+                        return std::nullopt;
+                      });
+  return asked;
+}
+
+TEST_F(PageFetchTest, TheHelperFetchesTheSitesLinkedSheetsAndTheProgramNamesTheOthers) {
+  if (!theStyleEngineAsksForLinkedSheets()) {
+    GTEST_SKIP() << "the style engine does not ask for linked sheets yet";
+  }
+  TestHttpServer server;
+  const std::string otherSite = "http://localhost:" + std::to_string(server.port());
+  server.setHandler("/a.css", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("td { color: red }", "text/css");
+  });
+  server.setHandler("/away.css", [&](const httplib::Request&, httplib::Response& response) {
+    response.status = 301;
+    response.set_header("Location", otherSite + "/a.css");
+  });
+  server.setHandler("/table_renew/index.php",
+                    [&](const httplib::Request&, httplib::Response& response) {
+                      response.set_content(
+                          "<html><head><link rel=stylesheet href=\"/a.css\">"
+                          "<link rel=stylesheet href=\"" +
+                              otherSite +
+                              "/a.css\">"
+                              "<link rel=stylesheet href=\"missing.css\">"
+                              "<link rel=stylesheet href=\"/away.css\"></head>"
+                              "<body><table><tr><td>x</td></tr></table></body></html>",
+                          "text/html");
+                    });
+  server.setResponse(404, "");
+
+  const auto read =
+      fetch(downloadRequest(test::builtFetchHelper(), server.url("/table_renew/index.php")));
+
+  ASSERT_TRUE(read->loaded()) << log();
+  EXPECT_EQ(log(), "Page read: style sheet not loaded: " + otherSite + "/a.css (another site)\r\n" +
+                       "Page read: style sheet not loaded: " +
+                       server.url("/table_renew/missing.css") + " (HTTP status 404)\r\n" +
+                       "Page read: style sheet not loaded: " + server.url("/away.css") +
+                       " (redirected to another site)\r\n");
+  EXPECT_EQ(server.requestCount("/a.css"), 1u);
+}
+
+TEST_F(PageFetchTest, ASheetThatTricklesLeavesThePageItsDeadline) {
+  if (!theStyleEngineAsksForLinkedSheets()) {
+    GTEST_SKIP() << "the style engine does not ask for linked sheets yet";
+  }
+  TestHttpServer server;
+  test::serveTrickle(server);
+  server.setHandler("/page", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("<link rel=stylesheet href=slow.css><table><tr><td>x</td></tr></table>",
+                         "text/html");
+  });
+  FetchRequest request = downloadRequest(test::builtFetchHelper(), server.url("/page"));
+  request.bounds.deadline = 4s;
+
+  const auto read = fetch(request);
+
+  ASSERT_TRUE(read->loaded()) << log();
+  EXPECT_EQ(log(), "Page read: style sheet not loaded: " + server.url("/slow.css") +
+                       " (not had within the page's deadline)\r\n");
 }
 
 TEST_F(PageFetchTest, TheDeadlineEndsAReadFromAServerThatTrickles) {
