@@ -33,15 +33,15 @@ constexpr std::size_t kMaxFrameParts = 3;
 bool writeFrame(int fd, std::initializer_list<std::string_view> parts) {
   std::string head;
   for (const std::string_view part : parts) {
-    if (!head.empty()) head += ' ';
+    head += head.empty() ? "" : " ";
     head += std::to_string(part.size());
   }
   head += '\n';
+  if (!writeAll(fd, {head})) return false;
   for (const std::string_view part : parts) {
-    if (!writeAll(fd, {head, part})) return false;
-    head.clear();
+    if (!writeAll(fd, {part})) return false;
   }
-  return parts.size() > 0 || writeAll(fd, {head});
+  return true;
 }
 
 bool readExactly(int fd, char* into, std::size_t size) {

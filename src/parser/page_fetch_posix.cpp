@@ -105,9 +105,8 @@ class HelperProcess {
         &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     // The helper leaves its linked sheets room within the deadline.
-    std::vector<std::string> strings = {
-        request.helper, std::string(kFetchDeadlineOption),
-        std::to_string(std::chrono::milliseconds(request.bounds.deadline).count())};
+    std::vector<std::string> strings = {request.helper, std::string(kFetchDeadlineOption),
+                                        std::to_string(request.bounds.deadline.count())};
     strings.insert(strings.end(), request.arguments.begin(), request.arguments.end());
     std::vector<char*> argv;
     for (std::string& s : strings) argv.push_back(s.data());
