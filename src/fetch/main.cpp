@@ -9,6 +9,7 @@
 // once the answer is out.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -106,9 +107,9 @@ PageAnswer readStdin(const std::string& baseUrl, std::optional<THTMLParser>& par
   return answerOf(*parser);
 }
 
-// The sheets are fetched once the page is in, before the filter (it forbids the fork);
-// they must be in by three quarters of the program's deadline, which leaves the parse and
-// the answer the rest.
+// The sheets' fetcher is forked once the page is in, before the filter (which forbids
+// forking); the sheets must be in by three quarters of the program's deadline, which leaves
+// the parse and the answer the rest.
 PageAnswer download(const std::string& url, std::chrono::steady_clock::time_point sheetsBy,
                     std::optional<THTMLParser>& parser, std::optional<SheetBroker>& sheets) {
   DownloadLimits limits;
@@ -143,7 +144,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     if (error != std::errc() || end != digits.data() + digits.size() || ms <= 0) {
       return std::nullopt;
     }
-    options.deadline = std::chrono::milliseconds(ms);
+    // Past a day, no clock arithmetic is asked to overflow.
+    options.deadline = std::chrono::milliseconds(std::min(ms, 24LL * 3600 * 1000));
     next += 2;
   }
   if (next < argc && std::string_view(argv[next]) == kFetchStdinOption) {
