@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // varnel-fetch: one read of the release page, in a process of its own.
-//   varnel-fetch URL            downloads the page at URL
-//   varnel-fetch --stdin URL    reads the page from stdin; URL only resolves its links
-// Writes one answer on stdout (the program's format) and exits: 0 once the answer is out.
+//   varnel-fetch [--deadline-ms MS] URL          downloads the page at URL, and the style
+//                                                sheets it links on its own site
+//   varnel-fetch [--deadline-ms MS] --stdin URL  reads the page from stdin; URL only resolves
+//                                                its links, and no sheet is fetched
+// MS is the program's deadline for the whole read (by default the program's own), which the
+// sheets must leave room in. Writes one answer on stdout (the program's format) and exits: 0
+// once the answer is out.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -14,6 +21,7 @@
 #include <vector>
 
 #include "fetch/sandbox.h"
+#include "fetch/sheet_broker.h"
 #include "infra/diagnostic_log.h"
 #include "infra/file_io_posix.h"
 #include "page/html_document.h"
@@ -99,18 +107,65 @@ PageAnswer readStdin(const std::string& baseUrl, std::optional<THTMLParser>& par
   return answerOf(*parser);
 }
 
-PageAnswer download(const std::string& url, std::optional<THTMLParser>& parser) {
+// The sheets' fetcher is forked once the page is in, before the filter (which forbids
+// forking); the sheets must be in by three quarters of the program's deadline, which leaves
+// the parse and the answer the rest.
+PageAnswer download(const std::string& url, std::chrono::steady_clock::time_point sheetsBy,
+                    std::optional<THTMLParser>& parser, std::optional<SheetBroker>& sheets) {
   DownloadLimits limits;
   limits.maxBodyBytes = kHelperMaxPageBytes;
-  parser.emplace(url, limits, confine);
-  return answerOf(*parser);
+  SheetBounds bounds;
+  bounds.deadline = sheetsBy;
+  sheets.emplace(url, bounds);
+  auto startSheetsAndConfine = [&sheets](std::string& failure) {
+    sheets->start();
+    return confine(failure);
+  };
+  parser.emplace(url, limits, startSheetsAndConfine, sheets->loader());
+  sheets->finish();
+  PageAnswer answer = answerOf(*parser);
+  if (answer.loaded) sheets->reportMissing(answer);
+  return answer;
 }
 
-// `parser` and `answer` outlive the call: the process ends without taking them apart.
-int run(int argc, char** argv, std::optional<THTMLParser>& parser, PageAnswer& answer) {
-  const bool fromStdin = argc == 3 && std::string_view(argv[1]) == kFetchStdinOption;
-  if (argc != 2 && !fromStdin) {
-    std::fprintf(stderr, "usage: varnel-fetch URL | varnel-fetch --stdin URL\n");
+struct Options {
+  bool fromStdin = false;
+  std::string url;
+  std::chrono::milliseconds deadline = FetchBounds{}.deadline;
+};
+
+std::optional<Options> parseOptions(int argc, char** argv) {
+  Options options;
+  int next = 1;
+  if (next + 1 < argc && std::string_view(argv[next]) == kFetchDeadlineOption) {
+    const std::string_view digits = argv[next + 1];
+    long long ms = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), ms);
+    if (error != std::errc() || end != digits.data() + digits.size() || ms <= 0) {
+      return std::nullopt;
+    }
+    // Past a day, no clock arithmetic is asked to overflow.
+    options.deadline = std::chrono::milliseconds(std::min(ms, 24LL * 3600 * 1000));
+    next += 2;
+  }
+  if (next < argc && std::string_view(argv[next]) == kFetchStdinOption) {
+    options.fromStdin = true;
+    ++next;
+  }
+  if (next + 1 != argc) return std::nullopt;
+  options.url = argv[next];
+  return options;
+}
+
+// `parser`, `sheets` and `answer` outlive the call: the process ends without taking them apart.
+int run(int argc, char** argv, std::optional<THTMLParser>& parser,
+        std::optional<SheetBroker>& sheets, PageAnswer& answer) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::optional<Options> options = parseOptions(argc, argv);
+  if (!options) {
+    std::fprintf(stderr,
+                 "usage: varnel-fetch [--deadline-ms MS] URL | "
+                 "varnel-fetch [--deadline-ms MS] --stdin URL\n");
     return kExitUsage;
   }
   // The program writes the log lines; the helper, once confined, could not open the file.
@@ -119,7 +174,9 @@ int run(int argc, char** argv, std::optional<THTMLParser>& parser, PageAnswer& a
     answer.failure = "the sandbox could not be entered: " + failure;
   } else {
     try {
-      answer = fromStdin ? readStdin(argv[2], parser) : download(argv[1], parser);
+      answer = options->fromStdin
+                   ? readStdin(options->url, parser)
+                   : download(options->url, start + options->deadline * 3 / 4, parser, sheets);
     } catch (const std::bad_alloc&) {
       parser.reset();
       answer = PageAnswer{};
@@ -140,8 +197,9 @@ int main(int argc, char** argv) {
   // The page's document and the answer go back to the system with the process: taking them
   // apart node by node and row by row would cost a sixth of the read of a large page.
   std::optional<varnel::THTMLParser> parser;
+  std::optional<varnel::SheetBroker> sheets;
   varnel::PageAnswer answer;
   // _exit: nothing is left to flush, no destructor runs, and no exit handler may run under
   // the filter (a leak checker's would need calls it no longer has).
-  ::_exit(varnel::run(argc, argv, parser, answer));
+  ::_exit(varnel::run(argc, argv, parser, sheets, answer));
 }

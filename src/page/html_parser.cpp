@@ -13,19 +13,20 @@ namespace varnel {
 THTMLParser::THTMLParser() : THTMLParser(ReleaseTableURL()) {}
 
 THTMLParser::THTMLParser(const std::string& url, DownloadLimits limits,
-                         const BeforeParse& beforeParse, const css::SheetLoader& sheets)
-    : baseUrl_(url) {
-  download(url, limits, beforeParse, sheets);
+                         const BeforeParse& beforeParse, css::SheetLoader sheetLoader)
+    : baseUrl_(url), sheetLoader_(std::move(sheetLoader)) {
+  download(url, limits, beforeParse);
 }
 
 THTMLParser::THTMLParser(NoDownload) : baseUrl_(ReleaseTableURL()) {}
 
-THTMLParser::THTMLParser(NoDownload, std::string baseUrl) : baseUrl_(std::move(baseUrl)) {}
+THTMLParser::THTMLParser(NoDownload, std::string baseUrl, css::SheetLoader sheetLoader)
+    : baseUrl_(std::move(baseUrl)), sheetLoader_(std::move(sheetLoader)) {}
 
 THTMLParser::~THTMLParser() = default;
 
 void THTMLParser::download(const std::string& url, DownloadLimits limits,
-                           const BeforeParse& beforeParse, const css::SheetLoader& sheets) {
+                           const BeforeParse& beforeParse) {
   FClient = std::make_unique<HttpClient>(limits);
   std::optional<std::string> body = FClient->get(url);
   if (!body) {
@@ -35,14 +36,14 @@ void THTMLParser::download(const std::string& url, DownloadLimits limits,
   if (beforeParse && !beforeParse(failure_)) {
     return;
   }
-  FLoaded = LoadDocument(std::move(*body), sheets);
+  FLoaded = LoadDocument(std::move(*body));
 }
 
-bool THTMLParser::LoadDocument(std::string pageText, const css::SheetLoader& sheets) {
+bool THTMLParser::LoadDocument(std::string pageText) {
   FPageText = std::move(pageText);
   Fdoc.reset();
   try {
-    Fdoc = HtmlDocument::parse(decodeWindows1251(FPageText), sheets);
+    Fdoc = HtmlDocument::parse(decodeWindows1251(FPageText), sheetLoader_);
   } catch (const std::bad_alloc&) {
     // A page too big for the memory left: the parser stays not loaded.
     Fdoc.reset();

@@ -24,22 +24,22 @@ class THTMLParser : public ReleasePage {
 
   // Downloads ReleaseTableURL() and builds the document; never throws.
   THTMLParser();
-  // The same against another address and with other limits (tests, the helper); `sheets`
-  // fetches the page's linked style sheets, none when empty.
+  // The same against another address and with other limits (tests, the helper). The page's
+  // linked style sheets come through sheetLoader; without one they count as empty.
   explicit THTMLParser(const std::string& url, DownloadLimits limits = {},
-                       const BeforeParse& beforeParse = {}, const css::SheetLoader& sheets = {});
+                       const BeforeParse& beforeParse = {}, css::SheetLoader sheetLoader = {});
   // No download: the caller feeds LoadDocument itself (a page read from a file). Relative
   // links resolve against baseUrl, by default ReleaseTableURL().
   struct NoDownload {};
   explicit THTMLParser(NoDownload);
-  THTMLParser(NoDownload, std::string baseUrl);
+  THTMLParser(NoDownload, std::string baseUrl, css::SheetLoader sheetLoader = {});
   ~THTMLParser();
   THTMLParser(const THTMLParser&) = delete;
   THTMLParser& operator=(const THTMLParser&) = delete;
 
   // Stores the bytes, decodes them as Windows-1251 and builds Fdoc with the page's own style
-  // (its linked sheets through `sheets`). True on success.
-  bool LoadDocument(std::string pageText, const css::SheetLoader& sheets = {});
+  // (its linked sheets through the parser's sheet loader). True on success.
+  bool LoadDocument(std::string pageText);
 
   void ReadTable77(TableSink& list) const override;
   void ReadTable81(TableSink& list) const override;
@@ -52,8 +52,7 @@ class THTMLParser : public ReleasePage {
   const std::shared_ptr<HtmlDocument>& document() const noexcept { return Fdoc; }
 
  private:
-  void download(const std::string& url, DownloadLimits limits, const BeforeParse& beforeParse,
-                const css::SheetLoader& sheets);
+  void download(const std::string& url, DownloadLimits limits, const BeforeParse& beforeParse);
 
   std::string FPageText;
   bool FLoaded = false;
@@ -62,6 +61,7 @@ class THTMLParser : public ReleasePage {
   // Relative links are resolved against the address the page came from.
   std::string baseUrl_;
   std::string failure_;
+  css::SheetLoader sheetLoader_;
 };
 
 }  // namespace varnel

@@ -45,13 +45,12 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* use
   return bytes;
 }
 
-// Keeps the reason when there is memory for it; the failure stands without one too.
-void noteFailure(std::string& failure, std::string_view what,
-                 std::string_view detail = {}) noexcept {
+// Keeps a text when there is memory for it (a failure stands without its reason too).
+void keepText(std::string& into, std::string_view what, std::string_view detail = {}) noexcept {
   try {
-    failure.assign(what).append(detail);
+    into.assign(what).append(detail);
   } catch (const std::exception&) {
-    failure.clear();
+    into.clear();
   }
 }
 
@@ -61,6 +60,8 @@ struct HttpClient::Impl {
   DownloadLimits limits;
   CURL* handle = nullptr;
   std::string failure;
+  std::string redirectTarget;
+  std::string contentType;
 };
 
 HttpClient::HttpClient(DownloadLimits limits) : impl_(std::make_unique<Impl>()) {
@@ -77,14 +78,20 @@ HttpClient::~HttpClient() {
 }
 
 std::optional<std::string> HttpClient::get(const std::string& url) noexcept {
+  return get(url, impl_->limits);
+}
+
+std::optional<std::string> HttpClient::get(const std::string& url,
+                                           const DownloadLimits& limits) noexcept {
   CURL* curl = impl_->handle;
   std::string& failure = impl_->failure;
   failure.clear();
+  impl_->redirectTarget.clear();
+  impl_->contentType.clear();
   if (curl == nullptr) {
-    noteFailure(failure, "libcurl could not be initialised");
+    keepText(failure, "libcurl could not be initialised");
     return std::nullopt;
   }
-  const DownloadLimits& limits = impl_->limits;
   Transfer transfer;
   transfer.maxBodyBytes = limits.maxBodyBytes;
 
@@ -114,27 +121,43 @@ std::optional<std::string> HttpClient::get(const std::string& url) noexcept {
       curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedTimeSeconds) == CURLE_OK &&
       // An announced length over the cap is refused before the body comes.
       curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, maxFileSize) == CURLE_OK &&
+      curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTime.count())) ==
+          CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeBody) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
   if (!set) {
-    noteFailure(failure, "libcurl refused an option");
+    keepText(failure, "libcurl refused an option");
     return std::nullopt;
   }
   if (const CURLcode code = curl_easy_perform(curl); code != CURLE_OK) {
-    noteFailure(failure, curl_easy_strerror(code));
+    keepText(failure, curl_easy_strerror(code));
     return std::nullopt;
   }
   long status = 0;
-  if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 200 ||
-      status > 299) {
+  const bool answered = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK;
+  const char* contentType = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK &&
+      contentType != nullptr) {
+    keepText(impl_->contentType, contentType);
+  }
+  const char* redirect = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK &&
+      redirect != nullptr) {
+    keepText(impl_->redirectTarget, redirect);
+  }
+  if (!answered || status < 200 || status > 299) {
     char digits[24];
     std::snprintf(digits, sizeof digits, "%ld", status);
-    noteFailure(failure, "HTTP status ", digits);
+    keepText(failure, "HTTP status ", digits);
     return std::nullopt;
   }
   return std::optional<std::string>(std::move(transfer.body));
 }
 
 const std::string& HttpClient::failure() const noexcept { return impl_->failure; }
+
+const std::string& HttpClient::redirectTarget() const noexcept { return impl_->redirectTarget; }
+
+const std::string& HttpClient::contentType() const noexcept { return impl_->contentType; }
 
 }  // namespace varnel

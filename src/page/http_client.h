@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -15,6 +16,8 @@ struct DownloadLimits {
   long lowSpeedLimitBytesPerSecond = 1;
   long lowSpeedTimeSeconds = 60;
   std::size_t maxBodyBytes = 64u * 1024u * 1024u;
+  // The whole transfer at most this long; zero: no bound but the ones above.
+  std::chrono::milliseconds totalTime{0};
 };
 
 // One HTTP/1.1 client (libcurl easy handle). No redirect is followed, only a 2xx status
@@ -28,8 +31,14 @@ class HttpClient {
 
   // The response body, or nothing on any failure. Never throws.
   std::optional<std::string> get(const std::string& url) noexcept;
+  // The same within other limits than the client's own.
+  std::optional<std::string> get(const std::string& url, const DownloadLimits& limits) noexcept;
   // Why the last get gave nothing: libcurl's error text or the HTTP status.
   const std::string& failure() const noexcept;
+  // Of the last get's response: where a redirect leads (resolved, empty for any other
+  // answer), and the Content-Type header (empty when there is none).
+  const std::string& redirectTarget() const noexcept;
+  const std::string& contentType() const noexcept;
 
  private:
   struct Impl;

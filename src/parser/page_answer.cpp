@@ -9,7 +9,9 @@ namespace varnel {
 
 namespace {
 
-constexpr std::string_view kVersionLine = "varnel-page-answer 1";
+// Raised whenever the format changes: a program and a helper of different builds refuse each
+// other's answers instead of misreading them.
+constexpr std::string_view kVersionLine = "varnel-page-answer 2";
 constexpr std::string_view kEndLine = "end";
 constexpr std::string_view kAbsentCell = "-";
 // Enough digits for any length under the cap; a longer number is refused before it is read.
@@ -119,6 +121,21 @@ class Reader {
     return value;
   }
 
+  // "<keyword> <number> <number>"
+  std::pair<std::size_t, std::size_t> pair(std::string_view keyword) {
+    const std::string_view text = line();
+    const std::size_t space = text.rfind(' ');
+    if (text.size() <= keyword.size() + 1 || text.substr(0, keyword.size()) != keyword ||
+        text[keyword.size()] != ' ' || space <= keyword.size()) {
+      fail("expected \"" + std::string(keyword) + "\"");
+    }
+    return {number(text.substr(keyword.size() + 1, space - keyword.size() - 1)),
+            number(text.substr(space + 1))};
+  }
+
+  // A length line and that many bytes with a line end.
+  std::string text() { return bytesOf(number(line())); }
+
   // A length line and that many bytes with a line end, or the absent mark.
   std::optional<std::string> cell() {
     const std::string_view head = line();
@@ -175,6 +192,12 @@ std::string encodePageAnswer(const PageAnswer& answer) {
       }
     }
   }
+  appendLine(out, "sheets " + std::to_string(answer.missingSheets.size()) + " " +
+                      std::to_string(answer.unnamedMissingSheets));
+  for (const PageAnswer::MissingSheet& sheet : answer.missingSheets) {
+    appendText(out, sheet.url);
+    appendText(out, sheet.reason);
+  }
   appendLine(out, kEndLine);
   return out;
 }
@@ -193,14 +216,8 @@ std::optional<PageAnswer> decodePageAnswer(std::string_view bytes, std::string& 
     answer.failure = in.bytesOf(in.keyed("failure"));
     answer.noTables = in.flag("no-tables");
     for (std::size_t t = 0; t < kPageTableCount; ++t) {
-      const std::string_view head = in.line();
-      constexpr std::string_view kTable = "table ";
-      const std::size_t space = head.rfind(' ');
-      if (head.substr(0, kTable.size()) != kTable || space < kTable.size()) {
-        in.fail("expected \"table\"");
-      }
-      const std::size_t rows = in.number(head.substr(kTable.size(), space - kTable.size()));
-      if (in.number(head.substr(space + 1)) != columnCount(kPageTableLayouts[t])) {
+      const auto [rows, columns] = in.pair("table");
+      if (columns != columnCount(kPageTableLayouts[t])) {
         in.fail("a table with another number of columns than its reader fills");
       }
       if (rows > 0 && (!answer.loaded || answer.noTables)) {
@@ -214,6 +231,20 @@ std::optional<PageAnswer> decodePageAnswer(std::string_view bytes, std::string& 
         answer.tables[t].push_back(std::move(row));
       }
     }
+    const auto [named, unnamed] = in.pair("sheets");
+    if ((named > 0 || unnamed > 0) && !answer.loaded) {
+      in.fail("missing sheets of a page that did not load");
+    }
+    if (named > kMaxNamedMissingSheets) {
+      in.fail("more missing sheets named than " + std::to_string(kMaxNamedMissingSheets));
+    }
+    for (std::size_t i = 0; i < named; ++i) {
+      PageAnswer::MissingSheet sheet;
+      sheet.url = in.text();
+      sheet.reason = in.text();
+      answer.missingSheets.push_back(std::move(sheet));
+    }
+    answer.unnamedMissingSheets = unnamed;
     in.literal(kEndLine);
     if (!in.atEnd()) {
       in.fail("bytes after the end");

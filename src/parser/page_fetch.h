@@ -14,8 +14,10 @@ namespace varnel {
 
 // The helper executable that downloads and parses the page, one process per read.
 inline constexpr std::string_view kFetchHelperName = "varnel-fetch";
-// Its one option: the page comes on stdin, the address only resolves its links.
+// Its options: the page comes on stdin, the address only resolves its links; the read's
+// deadline in milliseconds, which its linked style sheets must leave room in.
 inline constexpr std::string_view kFetchStdinOption = "--stdin";
+inline constexpr std::string_view kFetchDeadlineOption = "--deadline-ms";
 
 // The bounds the program holds a read to; reaching one kills the helper.
 struct FetchBounds {
@@ -56,10 +58,12 @@ FetchRequest fileRequest(std::string helper, std::string fileName, const std::st
 // empty when neither is there.
 std::string findFetchHelper(const std::string& programFile);
 
-// Runs the helper and takes its answer. A missing helper, one that fails, is killed, exits
-// without a complete answer or answers anything malformed, a bound reached, and a failed
-// download each give a page that is not loaded and one log line with the reason. Throws
-// Cancelled (after killing the helper) when the waiter gives up.
+// Runs the helper and takes its answer. A failed download gives a page that is not loaded
+// and leaves the log as it was (answer().failure says why). A missing helper, one that fails,
+// is killed, exits without a complete answer or answers anything malformed, and a bound
+// reached each give a page that is not loaded and one log line with the reason. A loaded page
+// logs one line for each linked style sheet that could not be had. Throws Cancelled (after
+// killing the helper) when the waiter gives up.
 std::unique_ptr<FetchedPage> fetchPage(const FetchRequest& request, PipeWaiter& waiter);
 
 }  // namespace varnel

@@ -34,6 +34,16 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 
 void logFailure(const std::string& what) { WriteLog(0, std::string(kLogPrefix) + what); }
 
+// The page loaded, but without these sheets, as a browser whose sheet did not load shows it.
+void logMissingSheets(const PageAnswer& answer) {
+  for (const PageAnswer::MissingSheet& sheet : answer.missingSheets) {
+    logFailure("style sheet not loaded: " + sheet.url + " (" + sheet.reason + ")");
+  }
+  if (answer.unnamedMissingSheets > 0) {
+    logFailure(std::to_string(answer.unnamedMissingSheets) + " more style sheets not loaded");
+  }
+}
+
 long long msSince(Clock::time_point start) {
   return std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
 }
@@ -94,7 +104,9 @@ class HelperProcess {
     posix_spawnattr_setflags(
         &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    std::vector<std::string> strings = {request.helper};
+    // The helper leaves its linked sheets room within the deadline.
+    std::vector<std::string> strings = {request.helper, std::string(kFetchDeadlineOption),
+                                        std::to_string(request.bounds.deadline.count())};
     strings.insert(strings.end(), request.arguments.begin(), request.arguments.end());
     std::vector<char*> argv;
     for (std::string& s : strings) argv.push_back(s.data());
@@ -278,9 +290,11 @@ std::unique_ptr<FetchedPage> fetchPage(const FetchRequest& request, PipeWaiter& 
   if (!decoded) {
     return notLoaded("a malformed answer from " + std::string(kFetchHelperName) + ": " + malformed);
   }
+  // A failed download is an ordinary outcome of a read: not loaded, and no log line.
   if (!decoded->loaded) {
-    return notLoaded("download failed: " + decoded->failure);
+    return std::make_unique<FetchedPage>(std::move(*decoded));
   }
+  logMissingSheets(*decoded);
   return std::make_unique<FetchedPage>(std::move(*decoded));
 }
 

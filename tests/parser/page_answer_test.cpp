@@ -17,6 +17,8 @@ PageAnswer sampleAnswer() {
                       {"a\nb\n-\nend\n", std::nullopt, "0", std::nullopt, std::nullopt}};
   answer.tables[1] = {{"Отчетность", "2.0", "01.02.2024", "1 кв.", std::nullopt, "http://x/"}};
   answer.tables[2] = {};
+  answer.missingSheets = {{"http://x/a.css", "HTTP status 404"}, {"http://y/\nend\n", ""}};
+  answer.unnamedMissingSheets = 3;
   return answer;
 }
 
@@ -54,10 +56,15 @@ TEST(PageAnswer, MalformedAnswersAreRefusedWithAReason) {
   };
   PageAnswer rowsWithoutPage = sampleAnswer();
   rowsWithoutPage.loaded = false;
+  rowsWithoutPage.missingSheets.clear();
+  rowsWithoutPage.unnamedMissingSheets = 0;
   PageAnswer rowsWithoutTables = sampleAnswer();
   rowsWithoutTables.noTables = true;
+  PageAnswer sheetsWithoutPage;
+  sheetsWithoutPage.unnamedMissingSheets = 1;
   const std::vector<std::pair<const char*, std::string>> cases = {
-      {"another version", replaced("varnel-page-answer 1\n", "varnel-page-answer 2\n")},
+      // What a helper of the build before the style sheets would answer.
+      {"another version", replaced("varnel-page-answer 2\n", "varnel-page-answer 1\n")},
       {"a flag of 2", replaced("loaded 1\n", "loaded 2\n")},
       {"a length with a leading zero", replaced("\n3\nBuh", "\n03\nBuh")},
       {"a negative length", replaced("\n3\nBuh", "\n-3\nBuh")},
@@ -65,11 +72,19 @@ TEST(PageAnswer, MalformedAnswersAreRefusedWithAReason) {
       {"a longer text than its length", replaced("\n8\n7.70.500\n", "\n7\n7.70.500\n")},
       {"a number too long", replaced("table 2 5\n", "table 1000000000000 5\n")},
       {"a platform table with six columns", replaced("table 2 5\n", "table 2 6\n")},
-      {"a missing table", replaced("table 0 5\nend\n", "end\n")},
+      {"a missing table", replaced("table 0 5\nsheets", "sheets")},
+      {"no sheets line", replaced("sheets 2 3\n", "")},
+      {"sheets without their count", replaced("sheets 2 3\n", "sheets 2\n")},
+      {"fewer sheets than counted", replaced("sheets 2 3\n", "sheets 3 3\n")},
+      {"more sheets named than the cap", replaced("sheets 2 3\n", "sheets 17 3\n")},
+      {"a sheet's address that is not UTF-8", replaced("http://x/a.css", "http://x/\xe9.css")},
+      {"missing sheets of a page that did not load", encodePageAnswer(sheetsWithoutPage)},
       {"bytes after the end", good + "x"},
       {"no end line", good.substr(0, good.size() - 4) + "fin\n"},
       {"a cell that is not UTF-8", replaced("\n3\n2.0\n", "\n3\n\xff.0\n")},
-      {"an overlong UTF-8 form", replaced("\n3\n2.0\n", "\n3\n\xc0\xae" "0\n")},
+      {"an overlong UTF-8 form", replaced("\n3\n2.0\n",
+                                          "\n3\n\xc0\xae"
+                                          "0\n")},
       {"rows of a page that did not load", encodePageAnswer(rowsWithoutPage)},
       {"rows of a page without tables", encodePageAnswer(rowsWithoutTables)},
       {"over the cap", std::string(kMaxAnswerBytes + 1, 'x')},

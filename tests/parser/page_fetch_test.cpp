@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fetch/sandbox.h"
+#include "page/html_document.h"
 #include "page/html_parser.h"
 #include "parser/release_table_url.h"
 #include "releases/release_table.h"
@@ -105,9 +106,41 @@ TEST_F(PageFetchTest, APageWithoutTablesIsLoadedAndEachReaderLogsItsLine) {
   EXPECT_EQ(log(), line + line + line + line);
 }
 
-TEST_F(PageFetchTest, AFailedReadIsNotLoadedLeavesTheListsAloneAndLogsWhy) {
+TEST_F(PageFetchTest, AFailedDownloadIsNotLoadedAndLeavesTheLogAsItWas) {
   TestHttpServer server;
   server.setResponse(404, "<table><tr><td>x</td></tr></table>");
+  server.setHandler("/moved", [&](const httplib::Request&, httplib::Response& response) {
+    response.status = 302;
+    response.set_header("Location", server.url("/page"));
+  });
+  const std::string earlier = "an earlier line\r\nno line end";
+  const std::string helper = test::builtFetchHelper();
+  struct Case {
+    const char* what;
+    std::string url;
+    const char* failure;
+  };
+  const std::vector<Case> cases = {
+      {"an HTTP error", server.url("/page"), "HTTP status 404"},
+      {"a redirect", server.url("/moved"), "HTTP status 302"},
+      {"a closed port", test::closedPortUrl(), "Couldn't connect"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::writeFile(dir.file("log.log"), earlier);
+    const auto read = fetch(downloadRequest(helper, c.url));
+    EXPECT_FALSE(read->loaded());
+    EXPECT_NE(read->answer().failure.find(c.failure), std::string::npos) << read->answer().failure;
+    ReleaseTable kept(TableLayout::Platform);
+    kept.setCell(kept.appendRow(), 0, "old");
+    read->ReadTable77(kept);
+    EXPECT_EQ(kept.rowCount(), 1u);
+    EXPECT_EQ(log(), earlier);
+  }
+}
+
+TEST_F(PageFetchTest, AFailedReadIsNotLoadedLeavesTheListsAloneAndLogsWhy) {
+  TestHttpServer server;
   PageAnswer valid;
   valid.loaded = true;
   test::writeFile(dir.file("answer"), encodePageAnswer(valid));
@@ -120,15 +153,11 @@ TEST_F(PageFetchTest, AFailedReadIsNotLoadedLeavesTheListsAloneAndLogsWhy) {
   };
   const std::string helper = test::builtFetchHelper();
   std::vector<Case> cases = {
-      {"an HTTP error", downloadRequest(helper, server.url("/page")),
-       "download failed: HTTP status 404"},
-      {"a closed port", downloadRequest(helper, test::closedPortUrl()),
-       "download failed: Couldn't connect"},
       {"no helper", downloadRequest("", server.url()), "no varnel-fetch beside the program"},
       {"a helper that is not there", downloadRequest(dir.file("gone"), server.url()),
        "cannot start"},
       {"garbage", downloadRequest(script("garbage", "echo '<html>garbage</html>'"), ""),
-       "a malformed answer from varnel-fetch: expected \"varnel-page-answer 1\""},
+       "a malformed answer from varnel-fetch: expected \"varnel-page-answer "},
       {"half an answer",
        downloadRequest(script("half", "head -c " + std::to_string(answer.size() / 2) + " " +
                                           dir.file("answer")),
@@ -156,6 +185,97 @@ TEST_F(PageFetchTest, AFailedReadIsNotLoadedLeavesTheListsAloneAndLogsWhy) {
     EXPECT_NE(line.find(c.logged), std::string::npos) << line;
     EXPECT_EQ(line.find("\r\n"), line.size() - 2) << "one line";
   }
+}
+
+TEST_F(PageFetchTest, EachStyleSheetThatCouldNotBeHadIsNamedInTheLog) {
+  PageAnswer answer;
+  answer.loaded = true;
+  answer.tables[0] = {{"Бухгалтерия", "7.70.500", "01.02.2024", std::nullopt, std::nullopt}};
+  answer.missingSheets = {{"http://127.0.0.1/a.css", "HTTP status 404"},
+                          {"http://other.example/b.css", "another site"}};
+  answer.unnamedMissingSheets = 2;
+  test::writeFile(dir.file("answer"), encodePageAnswer(answer));
+  test::writeFile(dir.file("log.log"), "earlier\r\n");
+
+  const auto read = fetch(downloadRequest(script("sheets", "cat " + dir.file("answer")), ""));
+
+  ASSERT_TRUE(read->loaded());
+  EXPECT_EQ(read->answer(), answer);
+  EXPECT_EQ(log(),
+            "earlier\r\n"
+            "Page read: style sheet not loaded: http://127.0.0.1/a.css (HTTP status 404)\r\n"
+            "Page read: style sheet not loaded: http://other.example/b.css (another site)\r\n"
+            "Page read: 2 more style sheets not loaded\r\n");
+}
+
+// Until the style engine reads the cascade, nothing asks for a linked sheet.
+bool theStyleEngineAsksForLinkedSheets() {
+  bool asked = false;
+  HtmlDocument::parse("<link rel=stylesheet href=a.css><table></table>",
+                      [&](std::string_view, std::string_view) -> std::optional<css::LoadedSheet> {
+                        asked = true;
+                        return std::nullopt;
+                      });
+  return asked;
+}
+
+TEST_F(PageFetchTest, TheHelperFetchesTheSitesLinkedSheetsAndTheProgramNamesTheOthers) {
+  if (!theStyleEngineAsksForLinkedSheets()) {
+    GTEST_SKIP() << "the style engine does not ask for linked sheets yet";
+  }
+  TestHttpServer server;
+  const std::string otherSite = "http://localhost:" + std::to_string(server.port());
+  server.setHandler("/a.css", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("td { color: red }", "text/css");
+  });
+  server.setHandler("/away.css", [&](const httplib::Request&, httplib::Response& response) {
+    response.status = 301;
+    response.set_header("Location", otherSite + "/a.css");
+  });
+  server.setHandler("/table_renew/index.php",
+                    [&](const httplib::Request&, httplib::Response& response) {
+                      response.set_content(
+                          "<html><head><link rel=stylesheet href=\"/a.css\">"
+                          "<link rel=stylesheet href=\"" +
+                              otherSite +
+                              "/a.css\">"
+                              "<link rel=stylesheet href=\"missing.css\">"
+                              "<link rel=stylesheet href=\"/away.css\"></head>"
+                              "<body><table><tr><td>x</td></tr></table></body></html>",
+                          "text/html");
+                    });
+  server.setResponse(404, "");
+
+  const auto read =
+      fetch(downloadRequest(test::builtFetchHelper(), server.url("/table_renew/index.php")));
+
+  ASSERT_TRUE(read->loaded()) << log();
+  EXPECT_EQ(log(), "Page read: style sheet not loaded: " + otherSite + "/a.css (another site)\r\n" +
+                       "Page read: style sheet not loaded: " +
+                       server.url("/table_renew/missing.css") + " (HTTP status 404)\r\n" +
+                       "Page read: style sheet not loaded: " + server.url("/away.css") +
+                       " (redirected to another site)\r\n");
+  EXPECT_EQ(server.requestCount("/a.css"), 1u);
+}
+
+TEST_F(PageFetchTest, ASheetThatTricklesLeavesThePageItsDeadline) {
+  if (!theStyleEngineAsksForLinkedSheets()) {
+    GTEST_SKIP() << "the style engine does not ask for linked sheets yet";
+  }
+  TestHttpServer server;
+  test::serveTrickle(server);
+  server.setHandler("/page", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("<link rel=stylesheet href=slow.css><table><tr><td>x</td></tr></table>",
+                         "text/html");
+  });
+  FetchRequest request = downloadRequest(test::builtFetchHelper(), server.url("/page"));
+  request.bounds.deadline = 4s;
+
+  const auto read = fetch(request);
+
+  ASSERT_TRUE(read->loaded()) << log();
+  EXPECT_EQ(log(), "Page read: style sheet not loaded: " + server.url("/slow.css") +
+                       " (not had within the page's deadline)\r\n");
 }
 
 TEST_F(PageFetchTest, TheDeadlineEndsAReadFromAServerThatTrickles) {
