@@ -63,11 +63,12 @@ def padded(row, n, fill):
     return row + [fill] * (n - len(row))
 
 
-def page(tables, head="", doctype="", html_attrs="", body_end=""):
+def page(tables, head="", doctype="", html_attrs="", body_start="", body_end=""):
     """The page's text (str). tables: {table name: rows}; head: markup for the head."""
     html = (doctype + "<html" + html_attrs + "><head>\n"
             '<meta http-equiv="Content-Type" content="text/html; charset=windows-1251">\n'
-            "<title>Обновления</title>\n" + head + "</head><body>\n<table width=100%><tr><td>\n"
+            "<title>Обновления</title>\n" + head + "</head><body>\n" + body_start +
+            "<table width=100%><tr><td>\n"
             + FILLER * 4 + table("TL77", tables.get("TL77", [])) +
             table("TLReglament", tables.get("TLReglament", [])) + FILLER +
             table("TL81", tables.get("TL81", [])) + "</td></tr></table>\n" + body_end +

@@ -13,8 +13,8 @@ import css_pages  # noqa: E402
 PAGES = {}
 
 
-def add(name, css, cases, doctype="", html_attrs="", extra_head=""):
-    PAGES[name] = (css, cases, doctype, html_attrs, extra_head)
+def add(name, css, cases, doctype="", html_attrs="", extra_head="", body_start=""):
+    PAGES[name] = (css, cases, doctype, html_attrs, extra_head, body_start)
 
 
 # --- display: every value, on divs and spans -------------------------------------------
@@ -668,7 +668,9 @@ add("error-recovery", r"""
 .e33 { text-transform: [ ; ] ; display: none }
 .e34 { display: none } .e34:unknown-pseudo { display: inline }
 .e35 { text-transform: uppercase } .e35, :unknown-pseudo { text-transform: none }
-.\441\43b\430\441\441 { text-transform: uppercase }
+.\43a\43b\430\441\441 { text-transform: uppercase }
+.кирилл { text-transform: uppercase }
+.\43a\43b\430\441 с { text-transform: uppercase }
 .e37 { display: block !important; display: inline }
 .e38 { display:none!important }
 .e39{text-transform:uppercase}.e40{display:none}
@@ -693,7 +695,9 @@ add("error-recovery", r"""
     "<span class=e30>строка со скобкой</span>", "<span class=e31>незакрытая строка</span>",
     "<span class=e32>после незакрытой строки</span>", "<span class=e33>скобки в значении</span>",
     "<span class=e34>неизвестный псевдокласс</span>", "<span class=e35>неизвестный в списке</span>",
-    "<span class=класс>кириллический класс</span>",
+    "<span class=класс>экранированный кириллический класс</span>",
+    "<span class=кирилл>кириллический класс</span>",
+    "<span class=клас><span class=с>экранирование и пробел</span></span>",
     "<span class=e37>important раньше</span>", "<span class=e38>без пробелов</span>",
     "<span class=e39>слитно</span> <span class=e40>скрыто</span>",
     "<span class=e41>незакрытый media</span>", "<span class=e42>после незакрытого media</span>",
@@ -713,6 +717,36 @@ PAGES["error-recovery"][1].extend([
     "<span class=e62>лист после незакрытого</span>",
 ])
 
+# --- where sheets stand and which of them count -----------------------------------------
+add("sheets", """
+@charset "utf-8";
+.h1 { text-transform: uppercase }
+.h2 { text-transform: uppercase }
+""", [
+    "<span class=h1>первый лист</span>",
+    "<span class=h2>второй лист отменяет</span>",
+    "<span class=h3>лист в теле</span>",
+    "<span class=h4>лист в ячейке</span><style>.h4 { text-transform: uppercase }</style>",
+    "x<style>.h5 { color: red }</style>y",
+    "<span class=h6>type прописными</span>", "<span class=h7>type пустой</span>",
+    "<span class=h8>type с параметром</span>", "<span class=h9>заголовок первый</span>",
+    "<span class=h10>заголовок второй</span>", "<span class=h11>без заголовка</span>",
+    "<span class=ns1>префикс HTML</span>", "<span class=ns2>пространство по умолчанию SVG</span>",
+    "<span class=ns3>после namespace</span>", "<span class=h12>после @charset</span>",
+], extra_head="""<style>.h2 { text-transform: none }</style>
+<style type="TEXT/CSS">.h6 { text-transform: uppercase }</style>
+<style type="">.h7 { text-transform: uppercase }</style>
+<style type="text/css; charset=utf-8">.h8 { text-transform: uppercase }</style>
+<style title="первый">.h9 { text-transform: uppercase }</style>
+<style title="второй">.h10 { text-transform: uppercase }</style>
+<style>.h11 { text-transform: uppercase }</style>
+<style>@namespace h url(http://www.w3.org/1999/xhtml); h|span.ns1 { text-transform: uppercase }
+</style>
+<style>@namespace url(http://www.w3.org/2000/svg); span.ns2 { text-transform: uppercase }
+.ns3 { text-transform: uppercase }</style>
+<style>@charset "utf-8"; .h12 { text-transform: uppercase }</style>
+""", body_start="<style>.h3 { text-transform: uppercase }</style>\n")
+
 # --- combinations that interact -----------------------------------------------------------
 add("interactions", """
 .i1 { white-space: pre; text-transform: uppercase }
@@ -727,6 +761,9 @@ add("interactions", """
 .i10 { display: list-item; visibility: collapse }
 .i11 :nth-child(odd) { display: block } .i11 :nth-child(even) { visibility: hidden }
 .i12 { display: grid; text-transform: full-width }
+.i13 { display: none }
+.i14 { display: table-row; white-space: pre } .i14 b { display: table-cell; text-transform: uppercase }
+.i15 { display: flex } .i15 > span { display: contents } .i15 b { float: left }
 """, [
     "<span class=i1>  пре   и  регистр  </span>",
     "<span class=i2>a<span class=v>видим в скрытом</span>b</span>видно",
@@ -739,15 +776,18 @@ add("interactions", """
     "a<span class=i9>абс</span><b>скрыт</b>c",
     "x<span class=i10>пункт</span>y",
     "<span class=i11><b>1</b><b>2</b><b>3</b><b>4</b></span>",
+    "<span class=i13 style=\"display: inline\">style открывает скрытое</span>",
+    "<span class=i14>a<b>  b  </b><i>c</i></span>",
+    "<span class=i15>x<span>вложенный <b>флекс</b></span>y</span>",
     "<div class=i12><b>ab</b><i>12</i></div>",
 ])
 
 
 def main():
-    for name, (css, cases, doctype, html_attrs, extra_head) in PAGES.items():
+    for name, (css, cases, doctype, html_attrs, extra_head, body_start) in PAGES.items():
         head = "<style>" + css + "</style>\n" + extra_head
         text = css_pages.page(css_pages.pack(cases), head=head, doctype=doctype,
-                              html_attrs=html_attrs)
+                              html_attrs=html_attrs, body_start=body_start)
         with open(os.path.join(HERE, name + ".html"), "wb") as f:
             f.write(css_pages.to_bytes(text))
 
