@@ -40,6 +40,14 @@ std::optional<Origin> originOf(const std::string& url) {
 
 std::string bytesText(std::size_t bytes) { return std::to_string(bytes) + " bytes"; }
 
+// Whether a transfer that timed out after `spent` of the `given` time (none: zero) ran out of
+// that time, rather than of its connection or low-speed bounds. libcurl ends a timed transfer
+// up to a millisecond early, on a clock of its own: the last hundredth counts as used up.
+bool usedUp(std::chrono::milliseconds given, std::chrono::steady_clock::duration spent) {
+  using std::chrono::milliseconds;
+  return given > milliseconds(0) && spent >= given - given / 100 - milliseconds(1);
+}
+
 }  // namespace
 
 bool sameSite(const std::string& url, const std::string& pageUrl) {
@@ -67,11 +75,11 @@ SheetFetch SiteSheets::fetch(const std::string& url) {
   limits.maxBodyBytes = bounds_.maxBytes - bytes_;
   std::string current = url;
   for (int redirects = 0;; ++redirects) {
-    // Rounded up, so that a transfer that runs out of time has passed the deadline.
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        bounds_.deadline - std::chrono::steady_clock::now());
-    if (left <= std::chrono::milliseconds(0))
+    const auto began = std::chrono::steady_clock::now();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(bounds_.deadline - began);
+    if (outOfTime_ || left <= std::chrono::milliseconds(0)) {
       return refused("no time left within the page's deadline");
+    }
     // A deadline past a day is none: libcurl gets no time bound.
     limits.totalTime = left < std::chrono::hours(24) ? left : std::chrono::milliseconds(0);
     if (std::optional<std::string> body = client_.get(current, limits)) {
@@ -87,7 +95,9 @@ SheetFetch SiteSheets::fetch(const std::string& url) {
         return refused(overBytes);
       }
       if (failure == curl_easy_strerror(CURLE_OPERATION_TIMEDOUT) &&
-          std::chrono::steady_clock::now() >= bounds_.deadline) {
+          usedUp(limits.totalTime, std::chrono::steady_clock::now() - began)) {
+        // The deadline is what ended it: no later sheet gets the millisecond that may be left.
+        outOfTime_ = true;
         return refused("not had within the page's deadline");
       }
       return refused(failure);

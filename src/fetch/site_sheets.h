@@ -54,6 +54,7 @@ class SiteSheets {
   HttpClient client_;
   std::size_t sheets_ = 0;
   std::size_t bytes_ = 0;
+  bool outOfTime_ = false;  // a transfer ended at the deadline
 };
 
 }  // namespace varnel
