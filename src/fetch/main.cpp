@@ -107,15 +107,19 @@ PageAnswer readStdin(const std::string& baseUrl, std::optional<THTMLParser>& par
   return answerOf(*parser);
 }
 
-// The sheets' fetcher is forked once the page is in, before the filter (which forbids
-// forking); the sheets must be in by three quarters of the program's deadline, which leaves
-// the parse and the answer the rest.
-PageAnswer download(const std::string& url, std::chrono::steady_clock::time_point sheetsBy,
+// The page and then its sheets must be in by three quarters of the program's deadline, which
+// leaves the parse and the answer the rest: a server too slow for that is a failed download,
+// which the program takes as quietly as any other. The sheets' fetcher is forked once the page
+// is in, before the filter (which forbids forking).
+PageAnswer download(const std::string& url, std::chrono::steady_clock::time_point transfersBy,
                     std::optional<THTMLParser>& parser, std::optional<SheetBroker>& sheets) {
   DownloadLimits limits;
   limits.maxBodyBytes = kHelperMaxPageBytes;
+  limits.totalTime = std::max(std::chrono::milliseconds(1),
+                              std::chrono::ceil<std::chrono::milliseconds>(
+                                  transfersBy - std::chrono::steady_clock::now()));
   SheetBounds bounds;
-  bounds.deadline = sheetsBy;
+  bounds.deadline = transfersBy;
   sheets.emplace(url, bounds);
   auto startSheetsAndConfine = [&sheets](std::string& failure) {
     sheets->start();

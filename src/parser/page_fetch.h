@@ -58,8 +58,9 @@ FetchRequest fileRequest(std::string helper, std::string fileName, const std::st
 // empty when neither is there.
 std::string findFetchHelper(const std::string& programFile);
 
-// Runs the helper and takes its answer. A failed download gives a page that is not loaded
-// and leaves the log as it was (answer().failure says why). A missing helper, one that fails,
+// Runs the helper and takes its answer. A failed download (a server that has not sent the
+// page by three quarters of the deadline included: the helper gives up on it itself) gives a
+// page that is not loaded and leaves the log as it was (answer().failure says why). A missing helper, one that fails,
 // is killed, exits without a complete answer or answers anything malformed, and a bound
 // reached each give a page that is not loaded and one log line with the reason. A loaded page
 // logs one line for each linked style sheet that could not be had. Throws Cancelled (after

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "fetch/sandbox.h"
-#include "page/html_document.h"
 #include "page/html_parser.h"
 #include "parser/release_table_url.h"
 #include "releases/release_table.h"
@@ -113,22 +112,30 @@ TEST_F(PageFetchTest, AFailedDownloadIsNotLoadedAndLeavesTheLogAsItWas) {
     response.status = 302;
     response.set_header("Location", server.url("/page"));
   });
+  TestHttpServer trickling;
+  test::serveTrickle(trickling);
   const std::string earlier = "an earlier line\r\nno line end";
   const std::string helper = test::builtFetchHelper();
   struct Case {
     const char* what;
     std::string url;
     const char* failure;
+    std::chrono::milliseconds deadline = FetchBounds{}.deadline;
   };
   const std::vector<Case> cases = {
       {"an HTTP error", server.url("/page"), "HTTP status 404"},
       {"a redirect", server.url("/moved"), "HTTP status 302"},
       {"a closed port", test::closedPortUrl(), "Couldn't connect"},
+      // The helper gives up on the page at three quarters of the deadline, before the program
+      // would have to kill it.
+      {"a server that trickles", trickling.url(), "Timeout was reached", 4s},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::writeFile(dir.file("log.log"), earlier);
-    const auto read = fetch(downloadRequest(helper, c.url));
+    FetchRequest request = downloadRequest(helper, c.url);
+    request.bounds.deadline = c.deadline;
+    const auto read = fetch(request);
     EXPECT_FALSE(read->loaded());
     EXPECT_NE(read->answer().failure.find(c.failure), std::string::npos) << read->answer().failure;
     ReleaseTable kept(TableLayout::Platform);
@@ -208,60 +215,56 @@ TEST_F(PageFetchTest, EachStyleSheetThatCouldNotBeHadIsNamedInTheLog) {
             "Page read: 2 more style sheets not loaded\r\n");
 }
 
-// Until the style engine reads the cascade, nothing asks for a linked sheet.
-bool theStyleEngineAsksForLinkedSheets() {
-  bool asked = false;
-  HtmlDocument::parse("<link rel=stylesheet href=a.css><table></table>",
-                      [&](std::string_view, std::string_view) -> std::optional<css::LoadedSheet> {
-                        asked = true;
-                        return std::nullopt;
-                      });
-  return asked;
-}
-
-TEST_F(PageFetchTest, TheHelperFetchesTheSitesLinkedSheetsAndTheProgramNamesTheOthers) {
-  if (!theStyleEngineAsksForLinkedSheets()) {
-    GTEST_SKIP() << "the style engine does not ask for linked sheets yet";
-  }
+TEST_F(PageFetchTest, TheHelperReadsThePageUnderItsSitesSheetsAndTheProgramNamesTheOthers) {
   TestHttpServer server;
+  server.setResponse(404, "");
   const std::string otherSite = "http://localhost:" + std::to_string(server.port());
-  server.setHandler("/a.css", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content("td { color: red }", "text/css");
-  });
+  auto serve = [&](const std::string& path, std::string sheet) {
+    server.setHandler(path, [sheet](const httplib::Request&, httplib::Response& response) {
+      response.set_content(sheet, "text/css");
+    });
+  };
+  // The site's sheet hides the release and imports one that hides the date (of the cells
+  // inside the page's layout cell); the other site's sheet would hide every cell.
+  serve("/css/own.css", "@import \"dates.css\"; td td:nth-child(3) { visibility: hidden }");
+  serve("/css/dates.css", "td td:first-child { visibility: hidden }");
+  serve("/css/all.css", "td { visibility: hidden }");
   server.setHandler("/away.css", [&](const httplib::Request&, httplib::Response& response) {
     response.status = 301;
-    response.set_header("Location", otherSite + "/a.css");
+    response.set_header("Location", otherSite + "/css/all.css");
   });
+  test::PageItems items;
+  items.t77 = {{"01.02.2024", "Бухгалтерия", "7.70.500", "http://example.ru/r.htm"}};
+  const std::string links = "<link rel=stylesheet href=\"/css/own.css\">"
+                            "<link rel=stylesheet href=\"" +
+                            otherSite +
+                            "/css/all.css\">"
+                            "<link rel=stylesheet href=\"missing.css\">"
+                            "<link rel=stylesheet href=\"/away.css\">";
+  const std::string page = test::releasePageBytes(items, links);
   server.setHandler("/table_renew/index.php",
-                    [&](const httplib::Request&, httplib::Response& response) {
-                      response.set_content(
-                          "<html><head><link rel=stylesheet href=\"/a.css\">"
-                          "<link rel=stylesheet href=\"" +
-                              otherSite +
-                              "/a.css\">"
-                              "<link rel=stylesheet href=\"missing.css\">"
-                              "<link rel=stylesheet href=\"/away.css\"></head>"
-                              "<body><table><tr><td>x</td></tr></table></body></html>",
-                          "text/html");
+                    [page](const httplib::Request&, httplib::Response& response) {
+                      response.set_content(page, "text/html");
                     });
-  server.setResponse(404, "");
 
   const auto read =
       fetch(downloadRequest(test::builtFetchHelper(), server.url("/table_renew/index.php")));
 
   ASSERT_TRUE(read->loaded()) << log();
-  EXPECT_EQ(log(), "Page read: style sheet not loaded: " + otherSite + "/a.css (another site)\r\n" +
+  test::PlatformItem shown = items.t77[0];
+  shown.date.clear();
+  shown.release.clear();
+  EXPECT_EQ(test::cellsOf(Tables(*read).tl77), std::vector<std::vector<Cell>>{test::readerRow(shown)});
+  EXPECT_EQ(log(), "Page read: style sheet not loaded: " + otherSite +
+                       "/css/all.css (another site)\r\n" +
                        "Page read: style sheet not loaded: " +
                        server.url("/table_renew/missing.css") + " (HTTP status 404)\r\n" +
                        "Page read: style sheet not loaded: " + server.url("/away.css") +
                        " (redirected to another site)\r\n");
-  EXPECT_EQ(server.requestCount("/a.css"), 1u);
+  EXPECT_EQ(server.requestCount("/css/all.css"), 0u);
 }
 
 TEST_F(PageFetchTest, ASheetThatTricklesLeavesThePageItsDeadline) {
-  if (!theStyleEngineAsksForLinkedSheets()) {
-    GTEST_SKIP() << "the style engine does not ask for linked sheets yet";
-  }
   TestHttpServer server;
   test::serveTrickle(server);
   server.setHandler("/page", [](const httplib::Request&, httplib::Response& response) {
@@ -278,20 +281,23 @@ TEST_F(PageFetchTest, ASheetThatTricklesLeavesThePageItsDeadline) {
                        " (not had within the page's deadline)\r\n");
 }
 
-TEST_F(PageFetchTest, TheDeadlineEndsAReadFromAServerThatTrickles) {
-  TestHttpServer server;
-  test::serveTrickle(server);
-  FetchRequest request = downloadRequest(test::builtFetchHelper(), server.url());
-  request.bounds.deadline = 3s;
+TEST_F(PageFetchTest, TheDeadlineEndsAHelperThatHangsWithAllItStarted) {
+  // What it started holds the answer's pipe open too, as a sheet fetcher would.
+  const std::string started = dir.file("started");
+  FetchRequest request = downloadRequest(
+      script("hangs", "sleep 600 & echo $! > " + started + "; sleep 600; echo late"), "");
+  request.bounds.deadline = 2s;
 
   const auto read = fetch(request);
 
   EXPECT_FALSE(read->loaded());
   EXPECT_NE(log().find("varnel-fetch killed after"), std::string::npos) << log();
-  EXPECT_NE(log().find("no complete answer within the deadline of 3 s"), std::string::npos);
-  // The helper is gone and reaped.
+  EXPECT_NE(log().find("no complete answer within the deadline of 2 s"), std::string::npos);
+  // The helper is gone and reaped; what it started was killed with it.
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
+  ASSERT_TRUE(std::filesystem::exists(started));
+  EXPECT_TRUE(test::processEnds(std::stoi(test::readFile(started)))) << "it still runs";
 }
 
 TEST_F(PageFetchTest, DeeplyNestedTablesAreReadWithinTheHelpersBounds) {
@@ -314,12 +320,13 @@ TEST_F(PageFetchTest, TheHelperParsesWithoutPrivilegesDescriptorsOrSystemCallsBe
 
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
+  const std::string helper = test::builtFetchHelper();
+  const std::string page = dir.file("page.html");
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(ends[1], STDOUT_FILENO);
-    const int in = ::open(dir.file("page.html").c_str(), O_RDONLY);
+    const int in = ::open(page.c_str(), O_RDONLY);
     ::dup2(in, STDIN_FILENO);
-    const std::string helper = test::builtFetchHelper();
     ::execl(helper.c_str(), helper.c_str(), "--stdin", "http://127.0.0.1/", nullptr);
     ::_exit(127);
   }

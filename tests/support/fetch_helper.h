@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -25,6 +31,17 @@ inline void serveTrickle(TestHttpServer& server) {
           return sink.write("<", 1);
         });
   });
+}
+
+// Waits, at most `bound`, for a process (a child or not) to end; true once it has, whether or
+// not it has been reaped yet.
+inline bool processEnds(pid_t pid, std::chrono::milliseconds bound = std::chrono::seconds(30)) {
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return errno == ESRCH;
+  pollfd entry{fd, POLLIN, 0};
+  const bool ended = ::poll(&entry, 1, static_cast<int>(bound.count())) == 1;
+  ::close(fd);
+  return ended;
 }
 
 }  // namespace varnel::test
