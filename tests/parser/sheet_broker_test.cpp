@@ -20,35 +20,79 @@ namespace {
 
 using test::TestHttpServer;
 
-// The child starts the broker, confines itself and runs `asks`; what it writes comes back.
-std::string inConfinedChild(const std::string& pageUrl,
-                            const std::function<std::string(SheetBroker&)>& asks) {
-  int ends[2];
-  if (::pipe(ends) != 0) return "no pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(ends[0]);
-    SheetBroker broker(pageUrl, {});
-    broker.start();
-    std::string failure;
-    if (!confineToOpenDescriptors(failure)) ::_exit(2);
-    const std::string report = asks(broker);
-    (void)!::write(ends[1], report.data(), report.size());
-    ::_exit(0);
+// A child that starts the broker for a page on the test's server, confines itself as the
+// helper does and runs `asks`; what it writes comes back. It is forked before the server
+// starts its threads: the child of a process with threads can find a lock of the allocator
+// taken for good (the sanitizers' allocator has no fork handler), and the broker forks again.
+// So the child learns the server's address ("http://127.0.0.1:PORT") only once it is up.
+class ConfinedChild {
+ public:
+  using Asks = std::function<std::string(SheetBroker& broker, const std::string& site)>;
+
+  explicit ConfinedChild(const Asks& asks) {
+    int toChild[2];
+    int fromChild[2];
+    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(toChild[1]);
+      ::close(fromChild[0]);
+      const std::string site = readAll(toChild[0]);
+      if (site.empty()) ::_exit(3);
+      SheetBroker broker(site + "/table_renew/index.php", {});
+      broker.start();
+      std::string failure;
+      if (!confineToOpenDescriptors(failure)) ::_exit(2);
+      const std::string report = asks(broker, site);
+      (void)!::write(fromChild[1], report.data(), report.size());
+      ::_exit(0);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    toChild_ = toChild[1];
+    fromChild_ = fromChild[0];
   }
-  ::close(ends[1]);
-  std::string report;
-  char chunk[4096];
-  for (ssize_t got; (got = ::read(ends[0], chunk, sizeof chunk)) > 0;) {
-    report.append(chunk, static_cast<std::size_t>(got));
+  ~ConfinedChild() {
+    if (toChild_ >= 0) ::close(toChild_);
+    if (fromChild_ >= 0) ::close(fromChild_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
   }
-  ::close(ends[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    report += " (child ended with status " + std::to_string(status) + ")";
+  ConfinedChild(const ConfinedChild&) = delete;
+  ConfinedChild& operator=(const ConfinedChild&) = delete;
+
+  std::string report(const std::string& site) {
+    if (pid_ <= 0) return "no child";
+    (void)!::write(toChild_, site.data(), site.size());
+    ::close(toChild_);
+    toChild_ = -1;
+    std::string report = readAll(fromChild_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      report += " (child ended with status " + std::to_string(status) + ")";
+    }
+    return report;
   }
-  return report;
+
+ private:
+  static std::string readAll(int fd) {
+    std::string text;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) {
+      text.append(chunk, static_cast<std::size_t>(got));
+    }
+    return text;
+  }
+
+  pid_t pid_ = -1;
+  int toChild_ = -1;
+  int fromChild_ = -1;
+};
+
+// The test server under another name: another site.
+std::string otherSiteOf(const std::string& site) {
+  return "http://localhost" + site.substr(site.rfind(':'));
 }
 
 std::string described(const std::optional<css::LoadedSheet>& sheet) {
@@ -66,6 +110,16 @@ std::string missingOf(const SheetBroker& broker) {
 }
 
 TEST(SheetBroker, TheConfinedParserGetsTheSitesSheetsDecodedAndNothingElse) {
+  ConfinedChild child([](SheetBroker& broker, const std::string& site) {
+    std::string out =
+        ::socket(AF_INET, SOCK_STREAM, 0) == -1 && errno == EPERM ? "no socket\n" : "a socket\n";
+    out += described(broker.load("/css/a.css", ""));
+    // An @import resolves against its sheet.
+    out += described(broker.load("b.css", site + "/css/a.css"));
+    out += described(broker.load(otherSiteOf(site) + "/css/a.css", ""));
+    out += described(broker.load("../missing.css", ""));
+    return out + missingOf(broker);
+  });
   TestHttpServer server;
   server.setResponse(404, "");
   auto serve = [&](const std::string& path, std::string body) {
@@ -76,39 +130,29 @@ TEST(SheetBroker, TheConfinedParserGetsTheSitesSheetsDecodedAndNothingElse) {
   // "Б" in Windows-1251, the page's encoding.
   serve("/css/a.css", "@import \"b.css\"; td::after { content: '\xC1' }");
   serve("/css/b.css", "@charset \"utf-8\"; td { color: red }");
-  const std::string page = server.url("/table_renew/index.php");
-  const std::string otherSite = "http://localhost:" + std::to_string(server.port());
 
-  const std::string report = inConfinedChild(page, [&](SheetBroker& broker) {
-    std::string out =
-        ::socket(AF_INET, SOCK_STREAM, 0) == -1 && errno == EPERM ? "no socket\n" : "a socket\n";
-    out += described(broker.load("/css/a.css", ""));
-    // An @import resolves against its sheet.
-    out += described(broker.load("b.css", server.url("/css/a.css")));
-    out += described(broker.load(otherSite + "/css/a.css", ""));
-    out += described(broker.load("../missing.css", ""));
-    return out + missingOf(broker);
-  });
+  const std::string report = child.report(server.url(""));
 
   EXPECT_EQ(report, "no socket\n" + server.url("/css/a.css") +
                         " @import \"b.css\"; td::after { content: '\xD0\x91' }\n" +
                         server.url("/css/b.css") + " @charset \"utf-8\"; td { color: red }\n" +
                         "none\n"
                         "none\n" +
-                        otherSite + "/css/a.css (another site)\n" + server.url("/missing.css") +
+                        otherSiteOf(server.url("")) + "/css/a.css (another site)\n" +
+                        server.url("/missing.css") +
                         " (HTTP status 404)\n"
                         "0 more\n");
   EXPECT_EQ(server.requestCount(), 3u);
 }
 
 TEST(SheetBroker, ThePageNamesSixteenMissingSheetsCountsTheRestAndCutsLongAddresses) {
+  ConfinedChild child([](SheetBroker& broker, const std::string&) {
+    broker.load("http://other.example/" + std::string(600, 'x') + ".css", "");
+    for (int i = 1; i < 20; ++i) broker.load("ftp://other.example/" + std::to_string(i), "");
+    return missingOf(broker);
+  });
   TestHttpServer server;
-  const std::string report =
-      inConfinedChild(server.url("/table_renew/index.php"), [&](SheetBroker& broker) {
-        broker.load("http://other.example/" + std::string(600, 'x') + ".css", "");
-        for (int i = 1; i < 20; ++i) broker.load("ftp://other.example/" + std::to_string(i), "");
-        return missingOf(broker);
-      });
+  const std::string report = child.report(server.url(""));
   const std::string first = "http://other.example/" + std::string(512 - 21, 'x') + "\xE2\x80\xA6";
   ASSERT_EQ(report.substr(0, first.size() + 16), first + " (another site)\n") << report;
   EXPECT_NE(report.find("ftp://other.example/15 (not an http or https address)\n"),
