@@ -138,6 +138,7 @@ void SheetBroker::start() {
     if (none < 0 || ::dup2(none, STDIN_FILENO) < 0 || ::dup2(none, STDOUT_FILENO) < 0) {
       ::_exit(0);
     }
+    if (none > STDERR_FILENO) ::close(none);
     serve(ends[1], pageUrl_, bounds_);
   }
   ::close(ends[1]);

@@ -33,6 +33,9 @@ void THTMLParser::download(const std::string& url, DownloadLimits limits,
     failure_ = FClient->failure();
     return;
   }
+  // The transfer is over: the client's connection and descriptors go now, so that the parse
+  // (confined, in the helper) holds no socket to the server.
+  FClient.reset();
   if (beforeParse && !beforeParse(failure_)) {
     return;
   }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +33,8 @@
 #include "support/table_cells.h"
 #include "support/temp_dir.h"
 
+extern char** environ;
+
 namespace varnel {
 namespace {
 
@@ -41,6 +47,61 @@ std::string fixture(const std::string& name) {
 }
 
 using Tables = test::ReadTables;
+
+// The built helper run as the program runs it, stdin from `input`, stdout into `out`.
+pid_t spawnHelper(const std::vector<std::string>& arguments, const std::string& input, int out) {
+  std::vector<std::string> strings = {test::builtFetchHelper()};
+  strings.insert(strings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return error == 0 ? pid : -1;
+}
+
+std::string procFile(pid_t pid, const std::string& name) {
+  try {
+    return test::readFile("/proc/" + std::to_string(pid) + "/" + name);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+// Each open descriptor of the process and what it refers to ("pipe:[…]", "/dev/null", ...).
+std::map<int, std::string> descriptorsOf(pid_t pid) {
+  std::map<int, std::string> fds;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    std::error_code error;
+    fds[std::stoi(entry.path().filename().string())] =
+        std::filesystem::read_symlink(entry.path(), error).string();
+  }
+  return fds;
+}
+
+// Polls for the condition for at most 30 s; true once it holds.
+bool eventually(const std::function<bool()>& condition) {
+  for (int i = 0; i < 3000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return condition();
+}
+
+std::string readToEnd(int fd) {
+  std::string bytes;
+  char chunk[65536];
+  for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) {
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
 
 class PageFetchTest : public ::testing::Test {
  protected:
@@ -319,40 +380,20 @@ TEST_F(PageFetchTest, TheHelperParsesWithoutPrivilegesDescriptorsOrSystemCallsBe
   test::writeFile(dir.file("page.html"), test::releasePageBytes(items));
 
   int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  const std::string helper = test::builtFetchHelper();
-  const std::string page = dir.file("page.html");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(ends[1], STDOUT_FILENO);
-    const int in = ::open(page.c_str(), O_RDONLY);
-    ::dup2(in, STDIN_FILENO);
-    ::execl(helper.c_str(), helper.c_str(), "--stdin", "http://127.0.0.1/", nullptr);
-    ::_exit(127);
-  }
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  const pid_t pid = spawnHelper({"--stdin", "http://127.0.0.1/"}, dir.file("page.html"), ends[1]);
   ::close(ends[1]);
-  const std::string proc = "/proc/" + std::to_string(pid);
-  auto status = [&] {
-    try {
-      return test::readFile(proc + "/status");
-    } catch (const std::exception&) {
-      return std::string();
-    }
-  };
+  ASSERT_GT(pid, 0);
   std::string seen;
-  for (int i = 0; i < 3000 && seen.find("Seccomp:\t2") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(10ms);
-    seen = status();
-  }
-  EXPECT_NE(seen.find("Seccomp:\t2"), std::string::npos) << seen;
+  EXPECT_TRUE(eventually([&] {
+    seen = procFile(pid, "status");
+    return seen.find("Seccomp:\t2") != std::string::npos;
+  })) << seen;
   EXPECT_NE(seen.find("NoNewPrivs:\t1"), std::string::npos);
-  std::vector<std::string> fds;
-  for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd")) {
-    fds.push_back(entry.path().filename().string());
-  }
-  std::sort(fds.begin(), fds.end());
-  EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
-  const std::string limits = test::readFile(proc + "/limits");
+  std::vector<int> fds;
+  for (const auto& [fd, target] : descriptorsOf(pid)) fds.push_back(fd);
+  EXPECT_EQ(fds, (std::vector<int>{0, 1, 2}));
+  const std::string limits = procFile(pid, "limits");
   EXPECT_NE(limits.find("Max cpu time              60                   60"), std::string::npos)
       << limits;
 #ifndef VARNEL_SANITIZED
@@ -361,15 +402,63 @@ TEST_F(PageFetchTest, TheHelperParsesWithoutPrivilegesDescriptorsOrSystemCallsBe
       << limits;
 #endif
 
-  char chunk[65536];
-  std::size_t answered = 0;
-  for (ssize_t got; (got = ::read(ends[0], chunk, sizeof chunk)) > 0;)
-    answered += static_cast<std::size_t>(got);
+  const std::size_t answered = readToEnd(ends[0]).size();
   ::close(ends[0]);
   int exitStatus = 0;
   ::waitpid(pid, &exitStatus, 0);
   EXPECT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);
   EXPECT_GT(answered, 65536u);
+}
+
+// A sheet that stalls holds the confined parser waiting for its fetcher. The parser holds
+// nothing of the page's download, only its socket to the fetcher; the fetcher, which keeps
+// the network, holds no end of the answer's pipe, and ends with the read.
+TEST_F(PageFetchTest, TheConfinedParserReachesTheNetworkOnlyThroughItsFetcher) {
+  std::optional<TestHttpServer> server(std::in_place);
+  server->setHandler("/page", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("<link rel=stylesheet href=slow.css><table><tr><td>x</td></tr></table>",
+                         "text/html");
+  });
+  server->setStalledResponse("td {", "}", true, 600s);
+  const std::string slowSheet = server->url("/slow.css");
+
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  const pid_t pid = spawnHelper({server->url("/page")}, "/dev/null", ends[1]);
+  ::close(ends[1]);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(eventually([&] { return server->requestCount("/slow.css") == 1; }));
+
+  EXPECT_NE(procFile(pid, "status").find("Seccomp:\t2"), std::string::npos);
+  const std::map<int, std::string> parser = descriptorsOf(pid);
+  ASSERT_EQ(parser.size(), 4u) << ::testing::PrintToString(parser);
+  const std::string answerPipe = parser.at(1);
+  EXPECT_EQ(parser.at(3).rfind("socket:", 0), 0u) << parser.at(3);
+
+  const std::string children = procFile(pid, "task/" + std::to_string(pid) + "/children");
+  ASSERT_FALSE(children.empty());
+  const pid_t fetcher = std::stoi(children);
+  EXPECT_EQ(children.find(' '), children.size() - 1) << "one fetcher: " << children;
+  const std::map<int, std::string> fetcherFds = descriptorsOf(fetcher);
+  EXPECT_EQ(fetcherFds.at(0), "/dev/null");
+  EXPECT_EQ(fetcherFds.at(1), "/dev/null");
+  for (const auto& [fd, target] : fetcherFds) EXPECT_NE(target, answerPipe) << fd;
+  EXPECT_NE(procFile(fetcher, "status").find("NoNewPrivs:\t1"), std::string::npos);
+  EXPECT_NE(procFile(fetcher, "limits").find("Max cpu time              60"), std::string::npos);
+
+  // The stalled sheet's connection drops; the page is read without it.
+  server.reset();
+  std::string error;
+  const std::optional<PageAnswer> answer = decodePageAnswer(readToEnd(ends[0]), error);
+  ::close(ends[0]);
+  int exitStatus = 0;
+  ::waitpid(pid, &exitStatus, 0);
+  EXPECT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);
+  ASSERT_TRUE(answer) << error;
+  EXPECT_TRUE(answer->loaded);
+  ASSERT_EQ(answer->missingSheets.size(), 1u);
+  EXPECT_EQ(answer->missingSheets[0].url, slowSheet);
+  EXPECT_TRUE(test::processEnds(fetcher));
 }
 
 }  // namespace
