@@ -115,9 +115,9 @@ PageAnswer download(const std::string& url, std::chrono::steady_clock::time_poin
                     std::optional<THTMLParser>& parser, std::optional<SheetBroker>& sheets) {
   DownloadLimits limits;
   limits.maxBodyBytes = kHelperMaxPageBytes;
-  limits.totalTime = std::max(std::chrono::milliseconds(1),
-                              std::chrono::ceil<std::chrono::milliseconds>(
-                                  transfersBy - std::chrono::steady_clock::now()));
+  limits.totalTime = std::max(
+      std::chrono::milliseconds(1),
+      std::chrono::ceil<std::chrono::milliseconds>(transfersBy - std::chrono::steady_clock::now()));
   SheetBounds bounds;
   bounds.deadline = transfersBy;
   sheets.emplace(url, bounds);

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <initializer_list>
@@ -23,6 +24,8 @@ namespace {
 
 // An address longer than this is no sheet a page means; it is not even asked for.
 constexpr std::size_t kMaxUrlBytes = 8192;
+// A Content-Type is cut here: no charset a sheet means lies further in.
+constexpr std::size_t kMaxTypeBytes = 1024;
 // How much of an address the log names.
 constexpr std::size_t kNamedUrlBytes = 512;
 constexpr std::size_t kMaxFrameParts = 3;
@@ -90,7 +93,15 @@ std::optional<std::vector<std::string>> readFrame(int fd, std::size_t maxBytes) 
   for (;;) {
     const std::optional<std::vector<std::string>> request = readFrame(fd, kMaxUrlBytes);
     if (!request || request->size() != 1) ::_exit(0);
-    const SheetFetch got = sheets.fetch(request->front());
+    SheetFetch got = sheets.fetch(request->front());
+    // The reply stays within what the parser reads: the sheet's bytes are within the bounds
+    // already, a server's headers are not.
+    if (got.sheet && got.sheet->url.size() > kMaxUrlBytes) {
+      got = {std::nullopt,
+             "redirected to an address over " + std::to_string(kMaxUrlBytes) + " bytes"};
+    }
+    if (got.sheet)
+      got.sheet->contentType.resize(std::min(got.sheet->contentType.size(), kMaxTypeBytes));
     const bool sent =
         got.sheet ? writeFrame(fd, {got.sheet->url, got.sheet->contentType, got.sheet->bytes})
                   : writeFrame(fd, {got.failure});
@@ -159,7 +170,7 @@ std::optional<css::LoadedSheet> SheetBroker::load(std::string_view href, std::st
   }
   std::optional<std::vector<std::string>> reply;
   if (writeFrame(socket_, {url})) {
-    reply = readFrame(socket_, bounds_.maxBytes + 2 * kMaxUrlBytes);
+    reply = readFrame(socket_, bounds_.maxBytes + kMaxUrlBytes + kMaxTypeBytes);
   }
   if (!reply || (reply->size() != 1 && reply->size() != 3)) {
     finish();

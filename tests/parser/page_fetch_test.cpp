@@ -296,12 +296,13 @@ TEST_F(PageFetchTest, TheHelperReadsThePageUnderItsSitesSheetsAndTheProgramNames
   });
   test::PageItems items;
   items.t77 = {{"01.02.2024", "Бухгалтерия", "7.70.500", "http://example.ru/r.htm"}};
-  const std::string links = "<link rel=stylesheet href=\"/css/own.css\">"
-                            "<link rel=stylesheet href=\"" +
-                            otherSite +
-                            "/css/all.css\">"
-                            "<link rel=stylesheet href=\"missing.css\">"
-                            "<link rel=stylesheet href=\"/away.css\">";
+  const std::string links =
+      "<link rel=stylesheet href=\"/css/own.css\">"
+      "<link rel=stylesheet href=\"" +
+      otherSite +
+      "/css/all.css\">"
+      "<link rel=stylesheet href=\"missing.css\">"
+      "<link rel=stylesheet href=\"/away.css\">";
   const std::string page = test::releasePageBytes(items, links);
   server.setHandler("/table_renew/index.php",
                     [page](const httplib::Request&, httplib::Response& response) {
@@ -315,10 +316,10 @@ TEST_F(PageFetchTest, TheHelperReadsThePageUnderItsSitesSheetsAndTheProgramNames
   test::PlatformItem shown = items.t77[0];
   shown.date.clear();
   shown.release.clear();
-  EXPECT_EQ(test::cellsOf(Tables(*read).tl77), std::vector<std::vector<Cell>>{test::readerRow(shown)});
+  EXPECT_EQ(test::cellsOf(Tables(*read).tl77),
+            std::vector<std::vector<Cell>>{test::readerRow(shown)});
   EXPECT_EQ(log(), "Page read: style sheet not loaded: " + otherSite +
-                       "/css/all.css (another site)\r\n" +
-                       "Page read: style sheet not loaded: " +
+                       "/css/all.css (another site)\r\n" + "Page read: style sheet not loaded: " +
                        server.url("/table_renew/missing.css") + " (HTTP status 404)\r\n" +
                        "Page read: style sheet not loaded: " + server.url("/away.css") +
                        " (redirected to another site)\r\n");

@@ -163,6 +163,27 @@ TEST(SheetBroker, ThePageNamesSixteenMissingSheetsCountsTheRestAndCutsLongAddres
   EXPECT_EQ(server.requestCount(), 0u);
 }
 
+// The reply of a sheet that takes nearly all the bytes the sheets may have, with a header a
+// server made long, still reaches the parser, and the fetcher answers on.
+TEST(SheetBroker, ASheetAtTheByteBoundWithALongContentTypeArrives) {
+  ConfinedChild child([](SheetBroker& broker, const std::string&) {
+    const std::optional<css::LoadedSheet> big = broker.load("/big.css", "");
+    std::string out = big ? std::to_string(big->text.size()) + " bytes\n" : "none\n";
+    out += described(broker.load("/big.css", ""));
+    return out + missingOf(broker);
+  });
+  TestHttpServer server;
+  server.setHandler("/big.css", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(std::string(1024 * 1024 - 64, 'x'),
+                         "text/css; charset=utf-8; x=" + std::string(20000, 'a'));
+  });
+
+  const std::string report = child.report(server.url(""));
+
+  EXPECT_EQ(report, "1048512 bytes\nnone\n" + server.url("/big.css") +
+                        " (over 1048576 bytes for all sheets)\n0 more\n");
+}
+
 TEST(SheetBroker, WithoutAFetcherEverySheetIsMissingAndSaysWhy) {
   SheetBroker broker("http://127.0.0.1/", {});
   EXPECT_FALSE(broker.load("/a.css", ""));
