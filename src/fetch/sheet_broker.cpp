@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "fetch/fetcher_sandbox.h"
 #include "fetch/sheet_text.h"
 #include "infra/file_io.h"
 #include "infra/file_io_posix.h"
@@ -150,6 +151,8 @@ void SheetBroker::start() {
       ::_exit(0);
     }
     if (none > STDERR_FILENO) ::close(none);
+    // Without its filter the fetcher ends: every sheet is then missing.
+    if (std::string failure; !confineFetcher(failure)) ::_exit(0);
     serve(ends[1], pageUrl_, bounds_);
   }
   ::close(ends[1]);

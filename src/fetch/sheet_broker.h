@@ -16,9 +16,9 @@
 namespace varnel {
 
 // The page's linked sheets for a parser that has no network. Before the sandbox's filter,
-// start() forks a fetcher that keeps the network but only fetches what SiteSheets allows
-// (the page's own site, within the bounds) and only for the one socket it shares with the
-// parser; the confined parser asks it for each sheet through load(). So the parser gains no
+// start() forks a fetcher that keeps the network (under a filter of its own: no program, no
+// file changed) but only fetches what SiteSheets allows (the page's own site, within the
+// bounds) and only for the one socket it shares with the parser; the confined parser asks it for each sheet through load(). So the parser gains no
 // way to reach anything but the page's site, and reads every sheet's bytes under the filter.
 class SheetBroker {
  public:

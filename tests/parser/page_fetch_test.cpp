@@ -444,7 +444,9 @@ TEST_F(PageFetchTest, TheConfinedParserReachesTheNetworkOnlyThroughItsFetcher) {
   EXPECT_EQ(fetcherFds.at(0), "/dev/null");
   EXPECT_EQ(fetcherFds.at(1), "/dev/null");
   for (const auto& [fd, target] : fetcherFds) EXPECT_NE(target, answerPipe) << fd;
-  EXPECT_NE(procFile(fetcher, "status").find("NoNewPrivs:\t1"), std::string::npos);
+  const std::string fetcherStatus = procFile(fetcher, "status");
+  EXPECT_NE(fetcherStatus.find("NoNewPrivs:\t1"), std::string::npos);
+  EXPECT_NE(fetcherStatus.find("Seccomp:\t2"), std::string::npos) << "the fetcher's own filter";
   EXPECT_NE(procFile(fetcher, "limits").find("Max cpu time              60"), std::string::npos);
 
   // The stalled sheet's connection drops; the page is read without it.

@@ -3,15 +3,21 @@
 // the helper's sandbox as the helper does.
 #include "fetch/sheet_broker.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "fetch/fetcher_sandbox.h"
 #include "fetch/sandbox.h"
 #include "support/http_server.h"
 
@@ -182,6 +188,58 @@ TEST(SheetBroker, ASheetAtTheByteBoundWithALongContentTypeArrives) {
 
   EXPECT_EQ(report, "1048512 bytes\nnone\n" + server.url("/big.css") +
                         " (over 1048576 bytes for all sheets)\n0 more\n");
+}
+
+// Each check is one letter: 'y' when the call did what the fetcher's filter means.
+TEST(SheetBroker, TheFetcherReachesTheNetworkButStartsNoProgramAndChangesNoFile) {
+  const std::string dir = ::testing::TempDir() + "fetcher-" + std::to_string(::getpid());
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const std::string file = dir + "/kept";
+  ::close(::open(file.c_str(), O_WRONLY | O_CREAT, 0600));
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ends[0]);
+    std::string failure;
+    if (!confineFetcher(failure)) ::_exit(2);
+    auto report = [&](bool ok) { (void)!::write(ends[1], ok ? "y" : "n", 1); };
+    auto refused = [](long result) { return result == -1 && errno == EPERM; };
+    const int readable = ::open(file.c_str(), O_RDONLY);
+    report(readable >= 0);
+    addrinfo* found = nullptr;
+    report(::getaddrinfo("localhost", "80", nullptr, &found) == 0);
+    report(::socket(AF_INET, SOCK_STREAM, 0) >= 0);
+    report(refused(::open(file.c_str(), O_WRONLY)));
+    report(refused(::open(file.c_str(), O_RDWR)));
+    report(refused(::open(file.c_str(), O_RDONLY | O_TRUNC)));
+    report(refused(::open((file + "2").c_str(), O_RDONLY | O_CREAT, 0600)));
+    report(refused(::openat(AT_FDCWD, file.c_str(), O_WRONLY | O_APPEND)));
+    report(refused(::unlink(file.c_str())));
+    report(refused(::rename(file.c_str(), (file + "3").c_str())));
+    report(refused(::mkdir((dir + "/d").c_str(), 0700)));
+    report(refused(::symlink(file.c_str(), (file + "4").c_str())));
+    report(refused(::chmod(file.c_str(), 0777)));
+    char* const argv[] = {const_cast<char*>("/bin/true"), nullptr};
+    report(refused(::execv("/bin/true", argv)));
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  std::string results;
+  char c;
+  while (::read(ends[0], &c, 1) == 1) results += c;
+  ::close(ends[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // A file read, a name resolved, a socket; then every write, change and program refused.
+  EXPECT_EQ(results, "yyyyyyyyyyyyyy");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"kept"});
+  std::filesystem::remove_all(dir);
 }
 
 TEST(SheetBroker, WithoutAFetcherEverySheetIsMissingAndSaysWhy) {
