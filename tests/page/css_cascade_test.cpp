@@ -287,6 +287,52 @@ const Case kCases[] = {
     {"sheets in document order",
      "<style>#a{display:block}</style><span id=a></span><style>#a{display:flex}</style>", "a", D,
      "flex"},
+
+    // @namespace.
+    {"a default namespace takes compounds without a type",
+     "<style>@namespace url(http://www.w3.org/2000/svg); .c{display:block}</style>"
+     "<span id=a class=c>",
+     "a", D, "-"},
+    {"the default namespace's own elements",
+     "<style>@namespace url(http://www.w3.org/2000/svg); .c{display:block}</style>"
+     "<svg><g id=a class=c>",
+     "a", D, "block"},
+    {"a declared prefix",
+     "<style>@namespace h url(http://www.w3.org/1999/xhtml); h|span{display:flex}</style>"
+     "<span id=a>",
+     "a", D, "flex"},
+    {"an undeclared prefix drops the rule",
+     "<style>@namespace h url(http://www.w3.org/1999/xhtml); q|span, #a{display:flex}</style>"
+     "<span id=a>",
+     "a", D, "-"},
+    {"prefixes are case-sensitive",
+     "<style>@namespace H url(http://www.w3.org/1999/xhtml); h|span{display:flex}</style>"
+     "<span id=a>",
+     "a", D, "-"},
+    {"no default namespace inside :is()",
+     "<style>@namespace url(http://www.w3.org/2000/svg); *|*:is(#a){display:block}</style>"
+     "<span id=a>",
+     "a", D, "block"},
+    {"but for its type selectors",
+     "<style>@namespace url(http://www.w3.org/2000/svg); *|*:is(span){display:block}</style>"
+     "<span id=a>",
+     "a", D, "-"},
+    {"an attribute's prefix",
+     "<style>@namespace x url(http://www.w3.org/1999/xlink); [x|href]{display:block}</style>"
+     "<svg><a id=a xlink:href='#'>",
+     "a", D, "block"},
+    {"@namespace after a rule is ignored",
+     "<style>.q{} @namespace url(http://www.w3.org/2000/svg); #a{display:block}</style>"
+     "<span id=a>",
+     "a", D, "block"},
+    {"a dropped rule does not end the namespaces",
+     "<style>a::bogus{} @foo; @namespace url(http://www.w3.org/2000/svg); #a{display:block}"
+     "</style><span id=a>",
+     "a", D, "-"},
+    {"a bad @namespace is ignored",
+     "<style>@namespace url(http://www.w3.org/2000/svg) junk; #a{display:block}</style>"
+     "<span id=a>",
+     "a", D, "block"},
 };
 
 TEST(CssCascade, ValuesAsChromiumComputesThem) {
@@ -353,6 +399,26 @@ TEST(CssCascade, ImportConditionsAndPlace) {
   EXPECT_EQ(page.value("a", V), "collapse");
   EXPECT_EQ(page.value("a", T), "-");  // @import after @namespace is invalid
   EXPECT_EQ(site.asked, (std::vector<std::string>{"l.css", "s.css"}));
+}
+
+TEST(CssCascade, ImportsComeBeforeOtherRules) {
+  // Rules that are dropped (unknown, invalid) leave @import possible; any kept rule ends it.
+  const std::pair<const char*, bool> cases[] = {
+      {"@charset 'x'; @layer a; @import 'i.css';", true},
+      {"@foo; a::bogus {} !!! {} @supports garbage {} @import 'i.css';", true},
+      {"@import junk; @import 'i.css';", true},
+      {"@media bogus {} @import 'i.css';", false},
+      {"@font-face {} @import 'i.css';", false},
+      {".q {} @import 'i.css';", false},
+      {"@import 'none.css'; @layer a; @import 'i.css';", false},
+      {"@namespace url(x); @import 'i.css';", false},
+  };
+  for (const auto& [sheet, imported] : cases) {
+    FakeSite site;
+    site.sheets["i.css"] = "#a{display:block}";
+    const Page page(std::string("<style>") + sheet + "</style><span id=a>", site.loader());
+    EXPECT_EQ(page.value("a", D), imported ? "block" : "-") << sheet;
+  }
 }
 
 TEST(CssCascade, ImportCyclesEnd) {

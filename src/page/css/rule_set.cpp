@@ -2,6 +2,7 @@
 #include "page/css/rule_set.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 #include "infra/text.h"
@@ -24,8 +25,14 @@ struct Context {
 class SupportsParser {
  public:
   SupportsParser(std::span<const Token> tokens, const std::vector<std::size_t>& ends,
-                 std::size_t offset, const SelectorLimits& limits, std::size_t depth = 0)
-      : t_(tokens), ends_(ends), offset_(offset), limits_(limits), depth_(depth) {}
+                 std::size_t offset, const SelectorLimits& limits, const Namespaces& namespaces,
+                 std::size_t depth = 0)
+      : t_(tokens),
+        ends_(ends),
+        offset_(offset),
+        limits_(limits),
+        namespaces_(namespaces),
+        depth_(depth) {}
 
   std::optional<bool> condition() {
     skipSpace();
@@ -80,7 +87,7 @@ class SupportsParser {
         for (const Token& token : list) {
           if (token.type == TokenType::Comma) return false;  // one complex selector only
         }
-        return !list.empty() && parseSelectorList(list, limits_).has_value();
+        return !list.empty() && parseSelectorList(list, limits_, nullptr, &namespaces_).has_value();
       }
       return false;  // general-enclosed: font-tech(), font-format() and the rest
     }
@@ -101,7 +108,7 @@ class SupportsParser {
     // Parentheses deeper than any real condition: invalid rather than a deep recursion.
     constexpr std::size_t kMaxDepth = 32;
     if (depth_ >= kMaxDepth) return std::nullopt;
-    SupportsParser nested(inside, ends_, innerOffset, limits_, depth_ + 1);
+    SupportsParser nested(inside, ends_, innerOffset, limits_, namespaces_, depth_ + 1);
     if (const auto c = nested.condition()) return c;
     return false;  // general-enclosed
   }
@@ -110,6 +117,7 @@ class SupportsParser {
   const std::vector<std::size_t>& ends_;
   std::size_t offset_;
   const SelectorLimits& limits_;
+  const Namespaces& namespaces_;
   std::size_t depth_;
   std::size_t i_ = 0;
 };
@@ -193,29 +201,30 @@ class SheetParser {
 
   // A list of rules: a sheet's top level or the block of a conditional rule.
   void ruleList(std::size_t i, std::size_t end, const Context& context, bool top) {
-    bool importsAllowed = top;
     while (!atEnd(i, end)) {
       const TokenType type = tokens_[i].type;
       if (type == TokenType::Whitespace ||
           (top && (type == TokenType::Cdo || type == TokenType::Cdc))) {
         ++i;
       } else if (type == TokenType::AtKeyword) {
-        i = atRule(i, end, context, importsAllowed);
+        i = atRule(i, end, context, top);
       } else {
-        importsAllowed = false;
-        i = qualifiedRule(i, end, context, false);
+        i = qualifiedRule(i, end, context, false, top);
       }
     }
   }
 
   // A style rule; nested ones stop at a ";" of the enclosing block.
-  std::size_t qualifiedRule(std::size_t i, std::size_t end, const Context& context, bool nested) {
+  std::size_t qualifiedRule(std::size_t i, std::size_t end, const Context& context, bool nested,
+                            bool top = false) {
     const std::size_t start = i;
     while (!atEnd(i, end)) {
       const TokenType type = tokens_[i].type;
       if (type == TokenType::OpenCurly) {
         const std::size_t close = blockEnd(i);
-        styleRule(range(start, i), i + 1, close, context);
+        if (styleRule(range(start, i), i + 1, close, context) && top) {
+          stage_ = Stage::Rules;
+        }
         return std::min(close + 1, end);
       }
       if (nested && type == TokenType::Semicolon) {
@@ -245,18 +254,20 @@ class SheetParser {
     return i;
   }
 
-  void styleRule(std::span<const Token> prelude, std::size_t from, std::size_t to,
+  // False when the selectors are invalid and the rule is dropped.
+  bool styleRule(std::span<const Token> prelude, std::size_t from, std::size_t to,
                  const Context& context) {
     enter(context);
-    auto selectors =
-        parseSelectorList(trimmed(prelude), set_.limits_.selectors, context.parent.get());
+    auto selectors = parseSelectorList(trimmed(prelude), set_.limits_.selectors,
+                                       context.parent.get(), &namespaces_);
     if (!selectors) {
-      return;
+      return false;
     }
     Context inner = context;
     inner.parent = std::make_shared<const SelectorList>(std::move(*selectors));
     ++inner.depth;
     blockContents(from, to, inner);
+    return true;
   }
 
   std::size_t newRule(const Context& context) {
@@ -285,8 +296,7 @@ class SheetParser {
       }
       if (type == TokenType::AtKeyword) {
         runOpen = false;
-        bool noImports = false;
-        i = atRule(i, end, context, noImports);
+        i = atRule(i, end, context, false);
         continue;
       }
       found.clear();
@@ -338,8 +348,8 @@ class SheetParser {
     return after;
   }
 
-  // An at-rule at i; the index after it.
-  std::size_t atRule(std::size_t i, std::size_t end, const Context& context, bool& importsAllowed) {
+  // An at-rule at i (top: at a sheet's top level); the index after it.
+  std::size_t atRule(std::size_t i, std::size_t end, const Context& context, bool top) {
     const std::string_view name = tokens_[i].value;
     std::size_t k = i + 1;
     std::size_t block = 0;
@@ -368,36 +378,104 @@ class SheetParser {
     };
     Context inner = context;
     ++inner.depth;
-    const bool wasImportsAllowed = importsAllowed;
-    importsAllowed = false;
+    // What a valid rule here makes of the sheet's stage: @import and @namespace count only
+    // before the rules of other kinds; a rule that is dropped (unknown, invalid) changes nothing.
+    std::optional<Stage> reached;
     if (equalsIgnoringAsciiCase(name, "charset")) {
-      importsAllowed = wasImportsAllowed;
+      // Read as the sheet's encoding, if at all, before the parser; nothing here.
     } else if (equalsIgnoringAsciiCase(name, "import")) {
-      if (wasImportsAllowed && statement) {
-        importRule(prelude);
-        importsAllowed = true;
+      if (top && stage_ <= Stage::Imports && statement && importRule(prelude)) {
+        reached = Stage::Imports;
+      }
+    } else if (equalsIgnoringAsciiCase(name, "namespace")) {
+      if (top && stage_ <= Stage::Namespaces && statement && namespaceRule(prelude)) {
+        reached = Stage::Namespaces;
       }
     } else if (equalsIgnoringAsciiCase(name, "layer")) {
-      layerRule(prelude, statement, context, inner, body);
-      importsAllowed = wasImportsAllowed && statement;
+      if (layerRule(prelude, statement, context, inner, body)) {
+        reached = statement && stage_ <= Stage::Layers ? Stage::Layers : Stage::Rules;
+      }
     } else if (!hasBlock) {
-      // @namespace and the other statements: nothing that changes the text.
+      // The other statements: nothing that changes the text.
     } else if (equalsIgnoringAsciiCase(name, "media")) {
       enter(context);
+      reached = Stage::Rules;
       if (matchesMediaQueryList(prelude)) body(inner);
     } else if (equalsIgnoringAsciiCase(name, "supports")) {
       enter(context);
-      SupportsParser supports(prelude, ends_, i + 1, set_.limits_.selectors);
+      SupportsParser supports(prelude, ends_, i + 1, set_.limits_.selectors, namespaces_);
       const auto holds = supports.condition();
+      if (holds) reached = Stage::Rules;
       if (holds && *holds) body(inner);
+    } else if (knownBlockRule(name)) {
+      // @container depends on the layout and @scope on roots the matcher does not know: their
+      // rules are left out, as are @font-face, @keyframes, @page and the like.
+      reached = Stage::Rules;
     }
-    // @container depends on the layout and @scope on roots the matcher does not know: their
-    // rules are left out, as are @font-face, @keyframes, @page and the unknown ones.
+    if (top && reached) stage_ = *reached;
     return after;
   }
 
+  static bool knownBlockRule(std::string_view name) {
+    constexpr std::array<std::string_view, 15> kKnown{"container",
+                                                      "scope",
+                                                      "font-face",
+                                                      "keyframes",
+                                                      "-webkit-keyframes",
+                                                      "page",
+                                                      "property",
+                                                      "counter-style",
+                                                      "font-palette-values",
+                                                      "font-feature-values",
+                                                      "view-transition",
+                                                      "starting-style",
+                                                      "position-try",
+                                                      "function",
+                                                      "custom-media"};
+    return std::any_of(kKnown.begin(), kKnown.end(),
+                       [name](std::string_view k) { return equalsIgnoringAsciiCase(name, k); });
+  }
+
+  // A <string>, a <url> or url(<string>) at p[k]; k moves past it. Nothing when there is none.
+  std::optional<std::string_view> urlAt(std::span<const Token> p, std::size_t& k) const {
+    if (k >= p.size()) return std::nullopt;
+    if (p[k].type == TokenType::String || p[k].type == TokenType::Url) return p[k++].value;
+    if (p[k].type != TokenType::Function || !equalsIgnoringAsciiCase(p[k].value, "url")) {
+      return std::nullopt;
+    }
+    std::size_t j = k + 1;
+    while (j < p.size() && isWhitespace(p[j])) ++j;
+    if (j >= p.size() || p[j].type != TokenType::String) return std::nullopt;
+    const std::string_view text = p[j++].value;
+    while (j < p.size() && isWhitespace(p[j])) ++j;
+    if (j < p.size() && p[j].type != TokenType::CloseParen) return std::nullopt;
+    k = j + 1;
+    return text;
+  }
+
+  // @namespace <prefix>? [<string> | <url>]: the sheet's default namespace or a prefix's.
+  // False when the prelude is invalid.
+  bool namespaceRule(std::span<const Token> prelude) {
+    const std::span<const Token> p = trimmed(prelude);
+    std::size_t k = 0;
+    std::optional<std::string_view> prefix;
+    if (k < p.size() && p[k].type == TokenType::Ident) {
+      prefix = p[k++].value;
+      while (k < p.size() && isWhitespace(p[k])) ++k;
+    }
+    const auto uri = urlAt(p, k);
+    if (!uri || k < p.size()) return false;
+    if (prefix) {
+      namespaces_.prefixes[std::string(*prefix)] = std::string(*uri);
+    } else {
+      namespaces_.defaultUri = std::string(*uri);
+    }
+    return true;
+  }
+
+  // False when the prelude is invalid and the rule is dropped.
   template <typename Body>
-  void layerRule(std::span<const Token> prelude, bool statement, const Context& context,
+  bool layerRule(std::span<const Token> prelude, bool statement, const Context& context,
                  Context& inner, const Body& body) {
     // Names: ident ("." ident)*, comma-separated in the statement form.
     std::vector<std::vector<std::string_view>> names(1);
@@ -415,19 +493,19 @@ class SheetParser {
         names.emplace_back();
         expectName = true;
       } else {
-        return;  // invalid prelude: the rule is dropped
+        return false;
       }
     }
-    if (expectName && !(names.size() == 1 && names[0].empty())) return;
+    if (expectName && !(names.size() == 1 && names[0].empty())) return false;
     if (statement) {
-      if (names.size() == 1 && names[0].empty()) return;
+      if (names.size() == 1 && names[0].empty()) return false;
       for (const auto& path : names) {
         std::uint32_t layer = context.layer;
         for (const std::string_view part : path) layer = set_.childLayer(layer, part);
       }
-      return;
+      return true;
     }
-    if (names.size() != 1) return;
+    if (names.size() != 1) return false;
     enter(context);
     if (names[0].empty()) {
       inner.layer = set_.anonymousLayer(context.layer);
@@ -435,26 +513,17 @@ class SheetParser {
       for (const std::string_view part : names[0]) inner.layer = set_.childLayer(inner.layer, part);
     }
     body(inner);
+    return true;
   }
 
-  // @import <url> [layer | layer(name)]? [supports(...)]? <media-query-list>?
-  void importRule(std::span<const Token> prelude) {
+  // @import <url> [layer | layer(name)]? [supports(...)]? <media-query-list>?; false when
+  // the prelude is invalid.
+  bool importRule(std::span<const Token> prelude) {
     const std::span<const Token> p = trimmed(prelude);
-    if (p.empty()) return;
     std::size_t k = 0;
-    std::string href;
-    if (p[0].type == TokenType::String || p[0].type == TokenType::Url) {
-      href = p[0].value;
-      k = 1;
-    } else if (p[0].type == TokenType::Function && equalsIgnoringAsciiCase(p[0].value, "url")) {
-      const std::span<const Token> inside = trimmed(p.subspan(1));
-      if (inside.empty() || inside[0].type != TokenType::String) return;
-      href = inside[0].value;
-      while (k < p.size() && p[k].type != TokenType::CloseParen) ++k;
-      ++k;
-    } else {
-      return;
-    }
+    const auto url = urlAt(p, k);
+    if (!url) return false;
+    const std::string href(*url);
     const auto skipSpace = [&] {
       while (k < p.size() && isWhitespace(p[k])) ++k;
     };
@@ -480,10 +549,10 @@ class SheetParser {
         } else if (!expectName && isDelim(p[j], '.')) {
           expectName = true;
         } else {
-          return;
+          return false;
         }
       }
-      if (expectName) return;
+      if (expectName) return false;
       k = close + 1;
     }
     skipSpace();
@@ -500,17 +569,17 @@ class SheetParser {
           body[colon].type == TokenType::Colon) {
         holds = supportsDeclaration(body[0].value, trimmed(body.subspan(colon + 1)));
       } else {
-        SupportsParser supports(inside, ends_, at + 1, set_.limits_.selectors);
+        SupportsParser supports(inside, ends_, at + 1, set_.limits_.selectors, namespaces_);
         const auto c = supports.condition();
         holds = c && *c;
       }
-      if (!holds) return;
+      if (!holds) return true;
       k += close - at + 1;
     }
-    if (!matchesMediaQueryList(k < p.size() ? p.subspan(k) : std::span<const Token>())) return;
+    if (!matchesMediaQueryList(k < p.size() ? p.subspan(k) : std::span<const Token>())) return true;
     if (href.empty() || set_.loader_ == nullptr || !*set_.loader_ ||
         importDepth_ + 1 > set_.limits_.importDepth) {
-      return;
+      return true;
     }
     if (layered) {
       if (layerPath.empty()) {
@@ -520,11 +589,12 @@ class SheetParser {
       }
     }
     std::optional<LoadedSheet> loaded = (*set_.loader_)(href, baseUrl_);
-    if (!loaded) return;
+    if (!loaded) return true;
     if (std::find(importChain_.begin(), importChain_.end(), loaded->url) != importChain_.end()) {
-      return;  // a sheet importing itself
+      return true;  // a sheet importing itself
     }
     set_.addSheetText(std::move(loaded->text), loaded->url, importDepth_ + 1, layer, importChain_);
+    return true;
   }
 
   RuleSet& set_;
@@ -534,6 +604,10 @@ class SheetParser {
   std::string baseUrl_;
   std::size_t importDepth_;
   std::vector<std::string>& importChain_;
+  // How far the sheet's top level is: @import and @namespace count only before other rules.
+  enum class Stage : std::uint8_t { Layers, Imports, Namespaces, Rules };
+  Stage stage_ = Stage::Layers;
+  Namespaces namespaces_;
 };
 
 RuleSet::RuleSet(const StyleLimits& limits, const SheetLoader* loader, bool quirks)

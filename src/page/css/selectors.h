@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "page/css/tokenizer.h"
@@ -60,13 +61,23 @@ class ComplexSelector {
 
 using SelectorList = std::vector<ComplexSelector>;
 
+// A sheet's @namespace rules: its default namespace and its prefixes (case-sensitive), each
+// naming a namespace by its URI.
+struct Namespaces {
+  std::optional<std::string> defaultUri;
+  std::unordered_map<std::string, std::string> prefixes;
+};
+
 // Parses a selector list. For a nested style rule, parent is the enclosing rule's list: "&"
 // stands for it, and a relative selector ("> a", "b") is taken as "& > a", "& b". Nothing
 // when the list is invalid (any selector in it invalid, an unknown pseudo-class, over the
-// limits): the whole rule is then dropped, as browsers do.
+// limits, a prefix no @namespace declared): the whole rule is then dropped, as browsers do.
+// Under a default namespace, type selectors without a prefix and the compounds without a type
+// selector (outside :is() and the like) match only elements in it.
 std::optional<SelectorList> parseSelectorList(std::span<const Token> prelude,
                                               const SelectorLimits& limits,
-                                              const SelectorList* parent = nullptr);
+                                              const SelectorList* parent = nullptr,
+                                              const Namespaces* namespaces = nullptr);
 
 // Matches selectors against the elements of one document. Keeps what it learns (element
 // indices among siblings, :has results, languages) so that matching a whole document stays
