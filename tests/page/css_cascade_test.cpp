@@ -213,7 +213,7 @@ const Case kCases[] = {
      "<style>@media screen { @media (width: 780px) { #a{display:grid} } }</style><span id=a>", "a",
      D, "grid"},
 
-    // @supports, by what the reader supports.
+    // @supports, by what the reader supports and, for the other properties, the browser.
     {"supports a value", "<style>@supports (display: grid) { #a{display:grid} }</style><span id=a>",
      "a", D, "grid"},
     {"supports not", "<style>@supports not (display: blok) { #a{display:flex} }</style><span id=a>",
@@ -227,6 +227,20 @@ const Case kCases[] = {
     {"supports selector()",
      "<style>@supports selector(div > span) { #a{display:flex} }</style><span id=a>", "a", D,
      "flex"},
+    {"supports a property the browser has",
+     "<style>@supports (COLOR: RED) and (gap: 1rem) and (caret-color: auto) { #a{display:flex} "
+     "}</style><span id=a>",
+     "a", D, "flex"},
+    {"supports checks colours",
+     "<style>@supports (color: blah) or (background-color: auto) or (color: #abcde) { "
+     "#a{display:flex} }</style><span id=a>",
+     "a", D, "-"},
+    {"supports a prefix of another browser",
+     "<style>@supports (-moz-appearance: none) { #a{display:flex} }</style><span id=a>", "a", D,
+     "-"},
+    {"supports !important",
+     "<style>@supports (display: flex !important) { #a{display:flex} }</style><span id=a>", "a",
+     D, "flex"},
 
     // Nesting.
     {"nested relative rule", "<style>.p { #a { display:block } }</style><div class=p><span id=a>",

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "page/css/declaration.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "infra/text.h"
+#include "page/css/browser_properties.h"
 #include "page/css/syntax.h"
 
 namespace varnel::css {
@@ -273,9 +276,116 @@ bool readDeclaration(std::string_view name, std::span<const Token> value, std::s
   return true;
 }
 
+namespace {
+
+// The end of the component value at i: past the block a function or bracket opens.
+std::size_t afterComponent(std::span<const Token> value, std::size_t i) {
+  std::size_t depth = 0;
+  do {
+    switch (value[i].type) {
+      case TokenType::Function:
+      case TokenType::OpenParen:
+      case TokenType::OpenSquare:
+      case TokenType::OpenCurly:
+        ++depth;
+        break;
+      case TokenType::CloseParen:
+      case TokenType::CloseSquare:
+      case TokenType::CloseCurly:
+        if (depth > 0) --depth;
+        break;
+      default:
+        break;
+    }
+    ++i;
+  } while (depth > 0 && i < value.size());
+  return i;
+}
+
+// One <color> from value[from, to): a keyword, a hex colour or a colour function (whose
+// arguments are not checked).
+bool isColor(std::span<const Token> value, std::size_t from, std::size_t to) {
+  const Token& token = value[from];
+  if (token.type == TokenType::Ident) {
+    return to == from + 1 && isColorKeyword(token.value);
+  }
+  if (token.type == TokenType::Hash) {
+    const std::size_t n = token.value.size();
+    return to == from + 1 && (n == 3 || n == 4 || n == 6 || n == 8) &&
+           std::all_of(token.value.begin(), token.value.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+  }
+  constexpr std::array<std::string_view, 14> kFunctions{"rgb",
+                                                        "rgba",
+                                                        "hsl",
+                                                        "hsla",
+                                                        "hwb",
+                                                        "lab",
+                                                        "lch",
+                                                        "oklab",
+                                                        "oklch",
+                                                        "color",
+                                                        "color-mix",
+                                                        "light-dark",
+                                                        "contrast-color",
+                                                        "device-cmyk"};
+  return token.type == TokenType::Function && to > from + 2 &&
+         oneOf(token.value, kFunctions).has_value();
+}
+
+// A property that takes colours alone: how many at most; 0 for any other.
+std::size_t colorsTaken(std::string_view name) {
+  if (!equalsIgnoringAsciiCase(name, "color") &&
+      !(name.size() > 6 && equalsIgnoringAsciiCase(name.substr(name.size() - 6), "-color"))) {
+    return 0;
+  }
+  if (equalsIgnoringAsciiCase(name, "border-color")) return 4;
+  for (const std::string_view two :
+       {"border-block-color", "border-inline-color", "scrollbar-color", "rule-color"}) {
+    if (equalsIgnoringAsciiCase(name, two)) return 2;
+  }
+  return 1;
+}
+
+bool colorsOnly(std::span<const Token> value, std::size_t most) {
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (i < value.size()) {
+    if (isWhitespace(value[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t next = afterComponent(value, i);
+    if (++count > most || !isColor(value, i, next)) return false;
+    i = next;
+  }
+  return count > 0;
+}
+
+}  // namespace
+
 bool supportsDeclaration(std::string_view name, std::span<const Token> value) {
   std::vector<Declaration> ignored;
-  return readDeclaration(name, value, {}, false, ignored);
+  if (readDeclaration(name, value, {}, false, ignored)) {
+    return true;
+  }
+  if (isCustomName(name) || knownProperty(name) != nullptr ||
+      equalsIgnoringAsciiCase(name, "all") || !isBrowserProperty(name) || value.empty()) {
+    return false;
+  }
+  // A property the reader does not read: the browser has it; colours are checked, any other
+  // value is taken as one the browser would take.
+  if (hasVar(value) || singleKeyword(value, kCssWide)) {
+    return true;
+  }
+  if (const std::size_t most = colorsTaken(name)) {
+    const bool takesAuto = equalsIgnoringAsciiCase(name, "accent-color") ||
+                           equalsIgnoringAsciiCase(name, "caret-color") ||
+                           equalsIgnoringAsciiCase(name, "scrollbar-color");
+    return colorsOnly(value, most) ||
+           (takesAuto && singleKeyword(value, std::array<std::string_view, 1>{"auto"}));
+  }
+  return true;
 }
 
 }  // namespace varnel::css

@@ -20,6 +20,21 @@ struct Context {
   std::size_t depth = 0;
 };
 
+// Splits "value !important" into the value and its importance.
+std::span<const Token> withoutImportant(std::span<const Token> value, bool& important) {
+  value = trimmed(value);
+  important = false;
+  if (value.size() >= 2 && isIdent(value.back(), "important")) {
+    std::size_t k = value.size() - 1;
+    while (k > 0 && isWhitespace(value[k - 1])) --k;
+    if (k > 0 && isDelim(value[k - 1], '!')) {
+      important = true;
+      return trimmed(value.first(k - 1));
+    }
+  }
+  return value;
+}
+
 // Whether @supports' condition holds for what the reader supports; nothing when it does not
 // parse.
 class SupportsParser {
@@ -101,8 +116,8 @@ class SupportsParser {
       std::size_t k = 1;
       while (k < body.size() && isWhitespace(body[k])) ++k;
       if (k < body.size() && body[k].type == TokenType::Colon) {
-        std::span<const Token> value = trimmed(body.subspan(k + 1));
-        return supportsDeclaration(body[0].value, value);
+        bool important = false;
+        return supportsDeclaration(body[0].value, withoutImportant(body.subspan(k + 1), important));
       }
     }
     // Parentheses deeper than any real condition: invalid rather than a deep recursion.
@@ -121,21 +136,6 @@ class SupportsParser {
   std::size_t depth_;
   std::size_t i_ = 0;
 };
-
-// Splits "value !important" into the value and its importance.
-std::span<const Token> withoutImportant(std::span<const Token> value, bool& important) {
-  value = trimmed(value);
-  important = false;
-  if (value.size() >= 2 && isIdent(value.back(), "important")) {
-    std::size_t k = value.size() - 1;
-    while (k > 0 && isWhitespace(value[k - 1])) --k;
-    if (k > 0 && isDelim(value[k - 1], '!')) {
-      important = true;
-      return trimmed(value.first(k - 1));
-    }
-  }
-  return value;
-}
 
 }  // namespace
 
@@ -567,7 +567,9 @@ class SheetParser {
       while (colon < body.size() && isWhitespace(body[colon])) ++colon;
       if (!body.empty() && body[0].type == TokenType::Ident && colon < body.size() &&
           body[colon].type == TokenType::Colon) {
-        holds = supportsDeclaration(body[0].value, trimmed(body.subspan(colon + 1)));
+        bool important = false;
+        holds = supportsDeclaration(body[0].value,
+                                    withoutImportant(body.subspan(colon + 1), important));
       } else {
         SupportsParser supports(inside, ends_, at + 1, set_.limits_.selectors, namespaces_);
         const auto c = supports.condition();
