@@ -35,6 +35,15 @@ class Page {
     return v ? std::string(*v) : "-";
   }
 
+  // The same for the element's ::before or ::after.
+  std::string pseudo(const std::string& id, PseudoElement which, Property property) const {
+    const GumboNode* element = byId(id);
+    EXPECT_NE(element, nullptr) << id;
+    if (style_ == nullptr || element == nullptr) return "-";
+    const auto v = style_->pseudoValueOf(element, which, property);
+    return v ? std::string(*v) : "-";
+  }
+
  private:
   static const GumboNode* find(const GumboNode* node, const std::string& id) {
     if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) return nullptr;
@@ -239,8 +248,8 @@ const Case kCases[] = {
      "<style>@supports (-moz-appearance: none) { #a{display:flex} }</style><span id=a>", "a", D,
      "-"},
     {"supports !important",
-     "<style>@supports (display: flex !important) { #a{display:flex} }</style><span id=a>", "a",
-     D, "flex"},
+     "<style>@supports (display: flex !important) { #a{display:flex} }</style><span id=a>", "a", D,
+     "flex"},
 
     // Nesting.
     {"nested relative rule", "<style>.p { #a { display:block } }</style><div class=p><span id=a>",
@@ -354,6 +363,39 @@ TEST(CssCascade, ValuesAsChromiumComputesThem) {
     const Page page(c.html);
     EXPECT_EQ(page.value(c.id, c.property), c.expected) << c.what;
   }
+}
+
+TEST(CssCascade, BeforeAndAfterHaveTheirOwnCascade) {
+  constexpr PseudoElement B = PseudoElement::Before;
+  constexpr PseudoElement A = PseudoElement::After;
+  constexpr Property C = Property::Content;
+  const Page page(
+      "<style>#a::after{content:'x'; content:12px; display:block} #a:before{display:flex}"
+      ".c ::after{content: open-quote counter(n) / 'alt'} #b::after{content:none; content:'x' /}"
+      "#b::before::marker{content:'m'; display:block} #b::before{content:none}"
+      "#d{--c:url(x)} #d::before{content:var(--c)} #d::after{content:var(--none)}"
+      "#e::after{content:'x'; all:unset}</style>"
+      "<span id=a></span><p class=c><b id=b></b><q id=f></q></p><i id=d></i><u id=e></u>");
+  const struct {
+    const char* id;
+    PseudoElement pseudo;
+    Property property;
+    const char* expected;
+  } cases[] = {
+      {"a", A, C, "generated"},  // 12px is not content
+      {"a", A, D, "block"},     {"a", B, C, "-"},
+      {"a", B, D, "flex"},      {"b", A, C, "none"},  // "x" / with nothing after it is invalid
+      {"f", A, C, "generated"}, {"b", B, C, "none"},
+      {"b", B, D, "-"},  // ::before::marker styles the marker
+      {"d", B, C, "generated"}, {"d", A, C, "unset"},
+      {"e", A, C, "unset"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page.pseudo(c.id, c.pseudo, c.property), c.expected)
+        << c.id << (c.pseudo == B ? "::before " : "::after ") << static_cast<int>(c.property);
+  }
+  EXPECT_EQ(page.value("a", D), "-");  // the element's own display is another cascade's
+  EXPECT_EQ(Page("<style>#a{display:block}</style><span id=a>").pseudo("a", A, D), "-");
 }
 
 TEST(CssCascade, NoAuthorStyleIsNothing) {

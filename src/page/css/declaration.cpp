@@ -161,6 +161,60 @@ std::optional<std::string_view> readWhiteSpace(std::span<const Token> value) {
   return collapse ? *collapse : std::string_view("collapse");
 }
 
+bool isFunction(const Token& token, std::span<const std::string_view> names) {
+  return token.type == TokenType::Function && oneOf(token.value, names).has_value();
+}
+
+// content: normal | none | [<string> | <image> | <counter> | <quote> | attr()]+
+// [/ [<string> | <counter> | attr()]+]?, read as whether it generates anything.
+std::optional<std::string_view> readContent(std::span<const Token> value) {
+  if (const auto alone = singleKeyword(value, std::array<std::string_view, 2>{"none", "normal"})) {
+    return alone;
+  }
+  constexpr std::array<std::string_view, 2> kCounters{"counter", "counters"};
+  constexpr std::array<std::string_view, 13> kImages{"url",
+                                                     "image-set",
+                                                     "-webkit-image-set",
+                                                     "linear-gradient",
+                                                     "radial-gradient",
+                                                     "conic-gradient",
+                                                     "repeating-linear-gradient",
+                                                     "repeating-radial-gradient",
+                                                     "repeating-conic-gradient",
+                                                     "-webkit-linear-gradient",
+                                                     "-webkit-radial-gradient",
+                                                     "-webkit-gradient",
+                                                     "cross-fade"};
+  constexpr std::array<std::string_view, 4> kQuotes{"open-quote", "close-quote", "no-open-quote",
+                                                    "no-close-quote"};
+  std::size_t items = 0;
+  bool alt = false;  // after the "/"
+  std::size_t altItems = 0;
+  std::size_t depth = 0;
+  for (const Token& token : value) {
+    if (depth > 0) {
+      if (token.type == TokenType::Function || token.type == TokenType::OpenParen) ++depth;
+      if (token.type == TokenType::CloseParen) --depth;
+      continue;
+    }
+    if (isWhitespace(token)) continue;
+    if (isDelim(token, '/')) {
+      if (alt || items == 0) return std::nullopt;
+      alt = true;
+      continue;
+    }
+    const bool text = token.type == TokenType::String || isFunction(token, kCounters) ||
+                      isFunction(token, std::array<std::string_view, 1>{"attr"});
+    const bool other = token.type == TokenType::Url || isFunction(token, kImages) ||
+                       (token.type == TokenType::Ident && oneOf(token.value, kQuotes));
+    if (!text && !(other && !alt)) return std::nullopt;
+    if (token.type == TokenType::Function) depth = 1;
+    ++(alt ? altItems : items);
+  }
+  if (items == 0 || (alt && altItems == 0)) return std::nullopt;
+  return "generated";
+}
+
 std::optional<std::string_view> readGrammar(Grammar grammar, std::span<const Token> value) {
   switch (grammar) {
     case Grammar::Display:
@@ -181,6 +235,8 @@ std::optional<std::string_view> readGrammar(Grammar grammar, std::span<const Tok
     case Grammar::Float:
       return singleKeyword(value, std::array<std::string_view, 5>{"none", "left", "right",
                                                                   "inline-start", "inline-end"});
+    case Grammar::Content:
+      return readContent(value);
     case Grammar::All:
     case Grammar::Custom:
       return std::nullopt;
@@ -194,7 +250,7 @@ struct Known {
   Property property;
 };
 
-constexpr std::array<Known, 7> kKnown = {{
+constexpr std::array<Known, 8> kKnown = {{
     {"display", Grammar::Display, Property::Display},
     {"visibility", Grammar::Visibility, Property::Visibility},
     {"white-space-collapse", Grammar::WhiteSpaceCollapse, Property::WhiteSpaceCollapse},
@@ -202,6 +258,7 @@ constexpr std::array<Known, 7> kKnown = {{
     {"text-transform", Grammar::TextTransform, Property::TextTransform},
     {"position", Grammar::Position, Property::Position},
     {"float", Grammar::Float, Property::Float},
+    {"content", Grammar::Content, Property::Content},
 }};
 
 const Known* knownProperty(std::string_view name) {

@@ -130,7 +130,35 @@ class DocumentStyle final : public AuthorStyle {
     return computed(element).values[static_cast<std::size_t>(property)];
   }
 
+  std::optional<std::string_view> pseudoValueOf(const GumboNode* element, PseudoElement pseudo,
+                                                Property property) const override {
+    const Target target = pseudo == PseudoElement::Before ? Target::Before : Target::After;
+    if (element == nullptr || !isElement(element) || rules_->index(target).empty()) {
+      return std::nullopt;
+    }
+    const auto key = std::make_pair(element, target);
+    auto found = pseudoMemo_.find(key);
+    if (found == pseudoMemo_.end()) {
+      // var() in a pseudo-element's rules reads the element's custom properties.
+      const CustomMap* custom =
+          rules_->usesCustomProperties() ? computed(element).custom.get() : nullptr;
+      collect(element, target);
+      Computed result;
+      for (std::size_t p = 0; p < kPropertyCount; ++p) {
+        result.values[p] = winner(static_cast<Property>(p), custom);
+      }
+      found = pseudoMemo_.emplace(key, std::move(result)).first;
+    }
+    return found->second.values[static_cast<std::size_t>(property)];
+  }
+
  private:
+  struct PairHash {
+    std::size_t operator()(const std::pair<const GumboNode*, Target>& k) const noexcept {
+      return std::hash<const void*>{}(k.first) * 3 + static_cast<std::size_t>(k.second);
+    }
+  };
+
   const Computed& computed(const GumboNode* element) const {
     if (const auto found = memo_.find(element); found != memo_.end()) return found->second;
     if (rules_->usesCustomProperties()) {
@@ -146,7 +174,7 @@ class DocumentStyle final : public AuthorStyle {
   }
 
   const Computed& compute(const GumboNode* element) const {
-    collect(element);
+    collect(element, Target::Element);
     Computed result;
     if (rules_->usesCustomProperties()) result.custom = customProperties(element);
     for (std::size_t p = 0; p < kPropertyCount; ++p) {
@@ -161,8 +189,10 @@ class DocumentStyle final : public AuthorStyle {
     return memo_.emplace(element, std::move(result)).first->second;
   }
 
-  // The declarations that apply to the element, in cascade order, into entries_.
-  void collect(const GumboNode* element) const {
+  // The declarations that apply to the element (or its pseudo-element), in cascade order,
+  // into entries_.
+  void collect(const GumboNode* element, Target target) const {
+    const RuleSet::Index& index = rules_->index(target);
     entries_.clear();
     matched_.clear();
     const auto tryRefs = [&](const std::vector<RuleRef>* refs) {
@@ -186,7 +216,7 @@ class DocumentStyle final : public AuthorStyle {
       return keyScratch_;
     };
     if (const std::string_view id = attribute(element, "id"); !id.empty()) {
-      tryRefs(rules_->byId(key(id)));
+      tryRefs(RuleSet::find(index.ids, key(id)));
     }
     const std::string_view classes = attribute(element, "class");
     for (std::size_t i = 0; i < classes.size();) {
@@ -196,12 +226,12 @@ class DocumentStyle final : public AuthorStyle {
       if (j > i) {
         const std::string_view name = classes.substr(i, j - i);
         // A class written twice must not bring its rules twice: the dedup below takes care.
-        tryRefs(rules_->byClass(key(name)));
+        tryRefs(RuleSet::find(index.classes, key(name)));
       }
       i = j;
     }
-    tryRefs(rules_->byTag(tagName(element, tagScratch_)));
-    tryRefs(&rules_->universal());
+    tryRefs(RuleSet::find(index.tags, tagName(element, tagScratch_)));
+    tryRefs(&index.universal);
     // A rule matched through several of its selectors counts once, with the greatest
     // specificity among them.
     std::sort(matched_.begin(), matched_.end());
@@ -215,7 +245,7 @@ class DocumentStyle final : public AuthorStyle {
         entries_.push_back({priorityOf(declaration, false, rank, specificity, r, d), &declaration});
       }
     }
-    if (styleAttributes_) {
+    if (styleAttributes_ && target == Target::Element) {
       if (const GumboAttribute* style = findAttribute(element, "style")) {
         auto& declarations = attributeDeclarations_[element];
         readStyleAttribute(style->value, *rules_, declarations);
@@ -374,8 +404,7 @@ class DocumentStyle final : public AuthorStyle {
       if (s == State::Resolving || depth > 64) return std::nullopt;  // a cycle: invalid
       if (s == State::Done) {
         const auto found = own->find(name);
-        return found == own->end() ? std::nullopt
-                                   : std::optional<std::string_view>(*found->second);
+        return found == own->end() ? std::nullopt : std::optional<std::string_view>(*found->second);
       }
       s = State::Resolving;
       const Declaration& decl = *d->second;
@@ -404,8 +433,7 @@ class DocumentStyle final : public AuthorStyle {
         own->erase(name);
       }
       const auto found = own->find(name);
-      return found == own->end() ? std::nullopt
-                                 : std::optional<std::string_view>(*found->second);
+      return found == own->end() ? std::nullopt : std::optional<std::string_view>(*found->second);
     };
     for (const auto& [name, declaration] : declared) resolve(name, 0);
     return own;
@@ -416,6 +444,7 @@ class DocumentStyle final : public AuthorStyle {
   bool styleAttributes_;
   mutable SelectorMatcher matcher_;
   mutable std::unordered_map<const GumboNode*, Computed> memo_;
+  mutable std::unordered_map<std::pair<const GumboNode*, Target>, Computed, PairHash> pseudoMemo_;
   mutable std::unordered_map<const GumboNode*, std::vector<Declaration>> attributeDeclarations_;
   mutable std::vector<Entry> entries_;
   mutable std::vector<std::pair<std::uint32_t, Specificity>> matched_;

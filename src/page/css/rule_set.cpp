@@ -680,20 +680,27 @@ void RuleSet::finish() {
     if (rule.declarations.empty() || !rule.selectors) continue;
     for (std::size_t s = 0; s < rule.selectors->size(); ++s) {
       const ComplexSelector& selector = (*rule.selectors)[s];
-      if (selector.hasPseudoElement()) continue;
+      Target target = Target::Element;
+      if (selector.hasPseudoElement()) {
+        // The other pseudo-elements style no box among the element's own.
+        const std::string& name = selector.pseudoElementName();
+        if (name != "before" && name != "after") continue;
+        target = name == "before" ? Target::Before : Target::After;
+      }
+      Index& index = indexes_[static_cast<std::size_t>(target)];
       const RuleRef ref{static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(s)};
       switch (selector.keyKind()) {
         case ComplexSelector::KeyKind::Id:
-          ids_[key(selector.key())].push_back(ref);
+          index.ids[key(selector.key())].push_back(ref);
           break;
         case ComplexSelector::KeyKind::Class:
-          classes_[key(selector.key())].push_back(ref);
+          index.classes[key(selector.key())].push_back(ref);
           break;
         case ComplexSelector::KeyKind::Tag:
-          tags_[asciiLowered(selector.key())].push_back(ref);
+          index.tags[asciiLowered(selector.key())].push_back(ref);
           break;
         case ComplexSelector::KeyKind::None:
-          universal_.push_back(ref);
+          index.universal.push_back(ref);
           break;
       }
     }

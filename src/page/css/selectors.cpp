@@ -135,6 +135,7 @@ struct ComplexSelector::Impl {
   KeyKind keyKind = KeyKind::None;
   std::string key;
   bool pseudoElement = false;
+  std::string pseudoName;
 };
 
 ComplexSelector::ComplexSelector() : impl(std::make_unique<Impl>()) {}
@@ -146,6 +147,7 @@ Specificity ComplexSelector::specificity() const noexcept { return impl->specifi
 ComplexSelector::KeyKind ComplexSelector::keyKind() const noexcept { return impl->keyKind; }
 const std::string& ComplexSelector::key() const noexcept { return impl->key; }
 bool ComplexSelector::hasPseudoElement() const noexcept { return impl->pseudoElement; }
+const std::string& ComplexSelector::pseudoElementName() const noexcept { return impl->pseudoName; }
 
 namespace {
 
@@ -499,9 +501,12 @@ class Parser {
       }
     }
     const Compound& last = impl.compounds.back();
-    impl.pseudoElement = std::any_of(last.simples.begin(), last.simples.end(), [](const Simple& s) {
-      return s.kind == Simple::Kind::PseudoElement;
-    });
+    for (const Simple& s : last.simples) {
+      if (s.kind == Simple::Kind::PseudoElement) {
+        impl.pseudoElement = true;
+        impl.pseudoName = s.name;
+      }
+    }
     setKey(impl);
     return selector;
   }

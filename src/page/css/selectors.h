@@ -54,6 +54,9 @@ class ComplexSelector {
   // True when the selector has a pseudo-element (::before, ::after, ...): it styles no
   // element's own text and the cascade leaves it out.
   bool hasPseudoElement() const noexcept;
+  // Its pseudo-element's name in lower case ("before", "after", "marker" for
+  // "::before::marker"); empty without one.
+  const std::string& pseudoElementName() const noexcept;
 
   struct Impl;
   std::unique_ptr<Impl> impl;
