@@ -162,6 +162,10 @@ const Case kCases[] = {
      "right"},
     {"all reaches each property", "<style>#a{all:revert}</style><span id=a>", "a", T, "revert"},
     {"all takes only CSS-wide keywords", "<style>#a{all:block}</style><span id=a>", "a", D, "-"},
+    {"all: var() reads each longhand with its own grammar",
+     "<style>#a{--v:lowercase; all:var(--v)}</style><span id=a>", "a", T, "lowercase"},
+    {"all: var() invalid for the others",
+     "<style>#a{--v:lowercase; all:var(--v)}</style><span id=a>", "a", D, "unset"},
 
     // Layers.
     {"later layer wins",

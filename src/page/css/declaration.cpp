@@ -270,6 +270,26 @@ const Known* knownProperty(std::string_view name) {
   return nullptr;
 }
 
+Grammar longhandGrammar(Property property) {
+  switch (property) {
+    case Property::Display:
+      return Grammar::Display;
+    case Property::Visibility:
+      return Grammar::Visibility;
+    case Property::WhiteSpaceCollapse:
+      return Grammar::WhiteSpaceCollapse;
+    case Property::TextTransform:
+      return Grammar::TextTransform;
+    case Property::Position:
+      return Grammar::Position;
+    case Property::Float:
+      return Grammar::Float;
+    case Property::Content:
+      return Grammar::Content;
+  }
+  return Grammar::All;
+}
+
 bool isCustomName(std::string_view name) { return name.size() > 2 && name.substr(0, 2) == "--"; }
 
 }  // namespace
@@ -324,6 +344,11 @@ bool readDeclaration(std::string_view name, std::span<const Token> value, std::s
   if (all) {
     for (std::size_t p = 0; p < kPropertyCount; ++p) {
       declaration.property = static_cast<Property>(p);
+      if (declaration.pending) {
+        // Chromium gives each longhand the var() and reads what it becomes with the
+        // longhand's own grammar: "all: var(--x)" with --x: lowercase sets text-transform.
+        declaration.grammar = longhandGrammar(declaration.property);
+      }
       out.push_back(declaration);
     }
   } else {
