@@ -402,6 +402,58 @@ TEST(CssCascade, BeforeAndAfterHaveTheirOwnCascade) {
   EXPECT_EQ(Page("<style>#a{display:block}</style><span id=a>").pseudo("a", A, D), "-");
 }
 
+TEST(CssCascade, ScopeAsChromium) {
+  const std::string body =
+      "<div class=a id=a1><b id=b1>x</b><div class=c id=c1><b id=b2 class=z>y</b>"
+      "<i class=x id=x1><b id=b3>z</b></i></div><p id=p1><b id=b4></b></p></div><b id=b5></b>";
+  const std::pair<const char*, const char*> cases[] = {
+      {"@scope (.a) { b {display:block} }", "b1=block b2=block b3=block b4=block"},
+      {"@scope (.a) { .a {display:block} }", ""},  // the root is not below itself
+      {"@scope (.a) { :scope {display:block} }", "a1=block"},
+      {"@scope (.a) { & {display:block} }", "a1=block"},
+      {"@scope (.a) { > b {display:block} }", "b1=block"},
+      {"@scope (.a) { div b {display:block} }", "b2=block b3=block"},
+      {"@scope (.a) to (.x) { b {display:block} }", "b1=block b2=block b4=block"},
+      {"@scope (.a) to (.x) { .x {display:block} }", ""},
+      {"@scope (.a) to (.a) { :scope {display:block} }", "a1=block"},
+      {"@scope (.a) to (:scope > .c) { b {display:block} }", "b1=block b4=block"},
+      {"@scope (.a, .c) { :scope > b {display:block} }", "b1=block b2=block"},
+      {"@scope (div .c) { b {display:block} }", "b2=block b3=block"},
+      {"@scope (.a) { @scope (.c) { b {display:block} } }", "b2=block b3=block"},
+      {".a { @scope (.c) { b {display:block} } }", "b2=block b3=block"},
+      {"@scope (.a) { @media screen { b {display:block} } }",
+       "b1=block b2=block b3=block b4=block"},
+      // The nearer root wins at equal specificity, whatever the order; specificity first.
+      {"@scope (.a) { b {display:block} } @scope (.c) { b {display:flex} }",
+       "b1=block b2=flex b3=flex b4=block"},
+      {"@scope (.c) { b {display:flex} } @scope (.a) { b {display:block} }",
+       "b1=block b2=flex b3=flex b4=block"},
+      {"@scope (.c) { b {display:flex} } @scope (.a) { b.z {display:block} }", "b2=block b3=flex"},
+      {"@scope (.a) { b {display:block} } b {display:flex}",
+       "b1=block b2=block b3=block b4=block b5=flex"},
+      {"@scope (.a) { :scope b {display:block} } @scope (.a) { :scope > b {display:flex} }",
+       "b1=flex b2=block b3=block b4=block"},
+      // & is :where(:scope); :scope counts as a pseudo-class.
+      {"@scope (#a1) { & b {display:block} } @scope (#a1) { :scope b {display:flex} }",
+       "b1=flex b2=flex b3=flex b4=flex"},
+      {"@scope (.a) { & {display:block} } .a {display:flex}", "a1=flex"},
+      {"@scope (.a) { :scope {display:block} } .a {display:flex}", "a1=block"},
+      // Invalid preludes, and the implicit root the reader does not know.
+      {"@scope (.a) junk { b {display:block} }", ""},
+      {"@scope (.a!) { b {display:block} }", ""},
+      {"@scope { b {display:block} }", ""},
+  };
+  for (const auto& [sheet, expected] : cases) {
+    const Page page(std::string("<!DOCTYPE html><style>") + sheet + "</style>" + body);
+    std::string got;
+    for (const char* id : {"a1", "b1", "c1", "b2", "x1", "b3", "p1", "b4", "b5"}) {
+      const std::string v = page.value(id, D);
+      if (v != "-") got += (got.empty() ? "" : " ") + std::string(id) + "=" + v;
+    }
+    EXPECT_EQ(got, expected) << sheet;
+  }
+}
+
 TEST(CssCascade, NoAuthorStyleIsNothing) {
   EXPECT_EQ(Page("<p id=a>x<style type=text/plain>p{}</style>").style(), nullptr);
   EXPECT_EQ(Page("<table><tr><td>x</table>").style(), nullptr);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -95,6 +96,9 @@ struct Priority {
   std::uint8_t level;  // bit 1: important, bit 0: in a style attribute
   std::uint32_t layer;
   Specificity specificity;
+  // @scope's proximity: the fewer generations between the root and the element, the greater;
+  // 0 outside @scope, which is the farthest.
+  std::uint32_t nearness;
   std::uint32_t rule;
   std::uint32_t index;
   auto operator<=>(const Priority&) const = default;
@@ -202,9 +206,16 @@ class DocumentStyle final : public AuthorStyle {
           throw SheetTooCostly("matching the selectors takes more than " +
                                std::to_string(rules_->limits().matchAttempts) + " tries");
         }
-        const ComplexSelector& selector = (*rules_->rules()[ref.rule].selectors)[ref.selector];
+        const StyleRule& rule = rules_->rules()[ref.rule];
+        const ComplexSelector& selector = (*rule.selectors)[ref.selector];
         if (matcher_.matches(selector, element)) {
-          matched_.emplace_back(ref.rule, selector.specificity());
+          std::uint32_t nearness = 0;
+          if (rule.scope) {
+            const auto hops = scopeHops(*rule.scope, element);
+            if (!hops) continue;
+            nearness = std::numeric_limits<std::uint32_t>::max() - *hops;
+          }
+          matched_.push_back({ref.rule, selector.specificity(), nearness});
         }
       }
     };
@@ -236,13 +247,15 @@ class DocumentStyle final : public AuthorStyle {
     // specificity among them.
     std::sort(matched_.begin(), matched_.end());
     for (std::size_t m = 0; m < matched_.size(); ++m) {
-      if (m + 1 < matched_.size() && matched_[m + 1].first == matched_[m].first) continue;
-      const auto [r, specificity] = matched_[m];
-      const StyleRule& rule = rules_->rules()[r];
+      if (m + 1 < matched_.size() && matched_[m + 1].rule == matched_[m].rule) continue;
+      const Matched& found = matched_[m];
+      const StyleRule& rule = rules_->rules()[found.rule];
       const std::uint32_t rank = rules_->layerRank(rule.layer);
       for (std::size_t d = 0; d < rule.declarations.size(); ++d) {
         const Declaration& declaration = rule.declarations[d];
-        entries_.push_back({priorityOf(declaration, false, rank, specificity, r, d), &declaration});
+        Priority priority = priorityOf(declaration, false, rank, found.specificity, found.rule, d);
+        priority.nearness = found.nearness;
+        entries_.push_back({priority, &declaration});
       }
     }
     if (styleAttributes_ && target == Target::Element) {
@@ -259,9 +272,36 @@ class DocumentStyle final : public AuthorStyle {
               [](const Entry& a, const Entry& b) { return a.priority < b.priority; });
   }
 
+  // How many generations up from the element the nearest root of the scope is whose limits
+  // do not cut the element off; nothing when no root has the element in scope.
+  std::optional<std::uint32_t> scopeHops(const ScopeRule& scope, const GumboNode* element) const {
+    const auto matchesAny = [this](const SelectorList& list, const GumboNode* node) {
+      for (const ComplexSelector& s : list) {
+        if (++attempts_ > rules_->limits().matchAttempts) {
+          throw SheetTooCostly("matching the selectors takes more than " +
+                               std::to_string(rules_->limits().matchAttempts) + " tries");
+        }
+        if (matcher_.matches(s, node)) return true;
+      }
+      return false;
+    };
+    std::uint32_t hops = 0;
+    for (const GumboNode* root = element; root != nullptr && isElement(root);
+         root = root->parent, ++hops) {
+      if (!matchesAny(*scope.start, root)) continue;
+      bool cut = false;
+      for (const GumboNode* n = element; scope.end && n != root && !cut; n = n->parent) {
+        cut = matchesAny(*scope.end, n);
+      }
+      if (!cut) return hops;
+    }
+    return std::nullopt;
+  }
+
   Priority priorityOf(const Declaration& d, bool attached, std::uint32_t rank, Specificity s,
                       std::size_t rule, std::size_t index) const {
     Priority p;
+    p.nearness = 0;
     p.level = static_cast<std::uint8_t>((d.important ? 2 : 0) | (attached ? 1 : 0));
     // Important declarations take the layers in reverse, the unlayered ones first.
     p.layer = d.important ? rules_->unlayeredRank() - rank : rank;
@@ -447,7 +487,13 @@ class DocumentStyle final : public AuthorStyle {
   mutable std::unordered_map<std::pair<const GumboNode*, Target>, Computed, PairHash> pseudoMemo_;
   mutable std::unordered_map<const GumboNode*, std::vector<Declaration>> attributeDeclarations_;
   mutable std::vector<Entry> entries_;
-  mutable std::vector<std::pair<std::uint32_t, Specificity>> matched_;
+  struct Matched {
+    std::uint32_t rule;
+    Specificity specificity;
+    std::uint32_t nearness;
+    auto operator<=>(const Matched&) const = default;
+  };
+  mutable std::vector<Matched> matched_;
   mutable std::string keyScratch_;
   mutable std::string tagScratch_;
   mutable std::size_t attempts_ = 0;

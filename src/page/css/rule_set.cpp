@@ -15,7 +15,10 @@ namespace {
 
 // Where a list of rules or a block's contents sits: the rules around it.
 struct Context {
-  std::shared_ptr<const SelectorList> parent;  // the enclosing style rule's selectors
+  std::shared_ptr<const SelectorList> parent;  // the enclosing style rule's or @scope's selectors
+  Relation relation = Relation::Nested;        // Scoped: parent is an @scope's roots
+  bool inRule = false;                         // inside a style rule's block
+  std::shared_ptr<const ScopeRule> scope;
   std::uint32_t layer = 0;
   std::size_t depth = 0;
 };
@@ -259,12 +262,14 @@ class SheetParser {
                  const Context& context) {
     enter(context);
     auto selectors = parseSelectorList(trimmed(prelude), set_.limits_.selectors,
-                                       context.parent.get(), &namespaces_);
+                                       context.parent.get(), &namespaces_, context.relation);
     if (!selectors) {
       return false;
     }
     Context inner = context;
     inner.parent = std::make_shared<const SelectorList>(std::move(*selectors));
+    inner.relation = Relation::Nested;
+    inner.inRule = true;
     ++inner.depth;
     blockContents(from, to, inner);
     return true;
@@ -276,6 +281,7 @@ class SheetParser {
     }
     StyleRule rule;
     rule.selectors = context.parent;
+    rule.scope = context.scope;
     rule.layer = context.layer;
     set_.rules_.push_back(std::move(rule));
     return set_.rules_.size() - 1;
@@ -362,7 +368,7 @@ class SheetParser {
         hasBlock = true;
         break;
       }
-      if (context.parent && type == TokenType::CloseCurly) break;
+      if (context.inRule && type == TokenType::CloseCurly) break;
       k = next(k);
     }
     const std::span<const Token> prelude = range(i + 1, k);
@@ -370,7 +376,7 @@ class SheetParser {
         hasBlock ? std::min(blockEnd(block) + 1, end) : (atEnd(k, end) ? k : k + 1);
     const bool statement = !hasBlock;
     const auto body = [&](const Context& inner) {
-      if (context.parent) {
+      if (context.inRule) {
         blockContents(block + 1, blockEnd(block), inner);
       } else {
         ruleList(block + 1, blockEnd(block), inner, false);
@@ -407,9 +413,20 @@ class SheetParser {
       const auto holds = supports.condition();
       if (holds) reached = Stage::Rules;
       if (holds && *holds) body(inner);
+    } else if (equalsIgnoringAsciiCase(name, "scope")) {
+      enter(context);
+      if (const auto scope = scopeRule(prelude, context)) {
+        reached = Stage::Rules;
+        if (*scope) {
+          inner.parent = (*scope)->start;
+          inner.relation = Relation::Scoped;
+          inner.scope = *scope;
+          body(inner);
+        }
+      }
     } else if (knownBlockRule(name)) {
-      // @container depends on the layout and @scope on roots the matcher does not know: their
-      // rules are left out, as are @font-face, @keyframes, @page and the like.
+      // @container depends on the layout: its rules are left out, as are @font-face,
+      // @keyframes, @page and the like.
       reached = Stage::Rules;
     }
     if (top && reached) stage_ = *reached;
@@ -417,8 +434,7 @@ class SheetParser {
   }
 
   static bool knownBlockRule(std::string_view name) {
-    constexpr std::array<std::string_view, 15> kKnown{"container",
-                                                      "scope",
+    constexpr std::array<std::string_view, 14> kKnown{"container",
                                                       "font-face",
                                                       "keyframes",
                                                       "-webkit-keyframes",
@@ -434,6 +450,56 @@ class SheetParser {
                                                       "custom-media"};
     return std::any_of(kKnown.begin(), kKnown.end(),
                        [name](std::string_view k) { return equalsIgnoringAsciiCase(name, k); });
+  }
+
+  // @scope [(<scope-start>)]? [to (<scope-end>)]?. Nothing when the prelude is invalid; a null
+  // scope when it has no start, whose root (the style element's parent) is not known here.
+  std::optional<std::shared_ptr<const ScopeRule>> scopeRule(std::span<const Token> prelude,
+                                                            const Context& context) {
+    const std::span<const Token> p = trimmed(prelude);
+    const std::size_t base = static_cast<std::size_t>(p.data() - tokens_.data());
+    std::size_t k = 0;
+    const auto skipSpace = [&] {
+      while (k < p.size() && isWhitespace(p[k])) ++k;
+    };
+    // The tokens inside the parenthesised block at k; k moves past it.
+    const auto parenthesised = [&]() -> std::optional<std::span<const Token>> {
+      if (k >= p.size() || p[k].type != TokenType::OpenParen) return std::nullopt;
+      const std::size_t close = std::min(ends_[base + k] - base, p.size());
+      const std::span<const Token> inside = p.subspan(k + 1, close - k - 1);
+      k = close + 1;
+      return inside;
+    };
+    const auto start = parenthesised();
+    skipSpace();
+    std::optional<std::span<const Token>> end;
+    if (k < p.size() && isIdent(p[k], "to")) {
+      ++k;
+      skipSpace();
+      end = parenthesised();
+      if (!end) return std::nullopt;
+      skipSpace();
+    }
+    if (k < p.size()) return std::nullopt;
+    const SelectorLimits& limits = set_.limits_.selectors;
+    if (!start) {
+      if (end && !parseSelectorList(trimmed(*end), limits, nullptr, &namespaces_)) {
+        return std::nullopt;
+      }
+      return std::shared_ptr<const ScopeRule>();
+    }
+    auto roots = parseSelectorList(trimmed(*start), limits, context.parent.get(), &namespaces_,
+                                   context.relation);
+    if (!roots) return std::nullopt;
+    auto scope = std::make_shared<ScopeRule>();
+    scope->start = std::make_shared<const SelectorList>(std::move(*roots));
+    if (end) {
+      auto limitsList = parseSelectorList(trimmed(*end), limits, scope->start.get(), &namespaces_,
+                                          Relation::Scoped);
+      if (!limitsList) return std::nullopt;
+      scope->end = std::make_shared<const SelectorList>(std::move(*limitsList));
+    }
+    return scope;
   }
 
   // A <string>, a <url> or url(<string>) at p[k]; k moves past it. Nothing when there is none.

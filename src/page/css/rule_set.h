@@ -20,8 +20,16 @@
 
 namespace varnel::css {
 
+// An @scope's roots and limits. Its rules' selectors are parsed relative to the roots, and
+// match only between a root and its limits.
+struct ScopeRule {
+  std::shared_ptr<const SelectorList> start;
+  std::shared_ptr<const SelectorList> end;  // none without "to (...)"
+};
+
 struct StyleRule {
   std::shared_ptr<const SelectorList> selectors;
+  std::shared_ptr<const ScopeRule> scope;  // the innermost @scope around it, if any
   std::vector<Declaration> declarations;
   std::uint32_t layer = 0;  // a layer of the tree; its cascade rank once the sheets are in
 };

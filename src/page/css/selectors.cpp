@@ -102,6 +102,7 @@ struct Simple {
   AttrCase attrCase = AttrCase::Default;
   Pseudo pseudo = Pseudo::Never;
   bool zeroSpecificity = false;  // "&" outside a nested rule
+  bool scopeRoot = false;        // :scope inside @scope: a pseudo-class's specificity
   std::int64_t a = 0;
   std::int64_t b = 0;
   // Tag and attribute names in lower case; id; class; :lang's and :dir's value; a
@@ -193,6 +194,9 @@ Specificity specificityOf(const Simple& s) {
       return {};
     case Simple::Kind::PseudoClass:
       break;
+  }
+  if (s.scopeRoot) {
+    return {0, 1, 0};
   }
   if (s.zeroSpecificity || s.pseudo == Pseudo::Where) {
     return {};
@@ -395,8 +399,9 @@ enum class ListKind : std::uint8_t { Plain, Forgiving, Relative };
 
 class Parser {
  public:
-  Parser(const SelectorLimits& limits, const SelectorList* parent, const Namespaces* namespaces)
-      : limits_(limits), parent_(parent), namespaces_(namespaces) {
+  Parser(const SelectorLimits& limits, const SelectorList* parent, const Namespaces* namespaces,
+         Relation relation)
+      : limits_(limits), parent_(parent), namespaces_(namespaces), relation_(relation) {
     if (namespaces_ != nullptr && namespaces_->defaultUri) {
       defaultNs_ = namespaceNamed(*namespaces_->defaultUri);
     }
@@ -552,7 +557,8 @@ class Parser {
     return std::nullopt;
   }
 
-  Simple nesting() {
+  // "&"; or with scopeRoot, :scope inside @scope.
+  Simple nesting(bool scopeRoot = false) {
     usedNesting_ = true;
     Simple s;
     s.kind = Simple::Kind::PseudoClass;
@@ -567,7 +573,8 @@ class Parser {
       *c.impl = *p.impl;
       copy->push_back(std::move(c));
     }
-    s.pseudo = Pseudo::Is;
+    s.scopeRoot = scopeRoot;
+    s.pseudo = relation_ == Relation::Scoped && !scopeRoot ? Pseudo::Where : Pseudo::Is;
     s.deep = true;  // nested rules' "&" stand for each other: keep each one's answers
     s.list = std::move(copy);
     s.serial = nextSerial();
@@ -809,6 +816,10 @@ class Parser {
           return topLevel();
         }
       }
+      if (relation_ == Relation::Scoped && parent_ != nullptr && nameIs(tok.value, "scope")) {
+        s = nesting(true);  // the scope's roots
+        return true;
+      }
       for (const NamedPseudo& p : kPseudoClasses) {
         if (nameIs(tok.value, p.name)) {
           s.pseudo = p.pseudo;
@@ -1018,6 +1029,7 @@ class Parser {
   const SelectorLimits& limits_;
   const SelectorList* parent_;
   const Namespaces* namespaces_;
+  Relation relation_;
   Ns defaultNs_ = Ns::Any;
   std::size_t depth_ = 0;
   bool inHas_ = false;
@@ -1030,8 +1042,8 @@ class Parser {
 std::optional<SelectorList> parseSelectorList(std::span<const Token> prelude,
                                               const SelectorLimits& limits,
                                               const SelectorList* parent,
-                                              const Namespaces* namespaces) {
-  Parser parser(limits, parent, namespaces);
+                                              const Namespaces* namespaces, Relation relation) {
+  Parser parser(limits, parent, namespaces, relation);
   std::optional<SelectorList> list = parser.list(prelude, ListKind::Plain);
   if (list && list->empty()) {
     return std::nullopt;

@@ -71,6 +71,10 @@ struct Namespaces {
   std::unordered_map<std::string, std::string> prefixes;
 };
 
+// How a rule's selectors relate to the parent list: nested in a style rule ("&" is
+// :is(parent)), or in @scope ("&" is :where(:scope), and :scope matches the scope's roots).
+enum class Relation : std::uint8_t { Nested, Scoped };
+
 // Parses a selector list. For a nested style rule, parent is the enclosing rule's list: "&"
 // stands for it, and a relative selector ("> a", "b") is taken as "& > a", "& b". Nothing
 // when the list is invalid (any selector in it invalid, an unknown pseudo-class, over the
@@ -80,7 +84,8 @@ struct Namespaces {
 std::optional<SelectorList> parseSelectorList(std::span<const Token> prelude,
                                               const SelectorLimits& limits,
                                               const SelectorList* parent = nullptr,
-                                              const Namespaces* namespaces = nullptr);
+                                              const Namespaces* namespaces = nullptr,
+                                              Relation relation = Relation::Nested);
 
 // Matches selectors against the elements of one document. Keeps what it learns (element
 // indices among siblings, :has results, languages) so that matching a whole document stays
