@@ -441,7 +441,7 @@ TEST(CssCascade, ScopeAsChromium) {
       // Invalid preludes, and the implicit root the reader does not know.
       {"@scope (.a) junk { b {display:block} }", ""},
       {"@scope (.a!) { b {display:block} }", ""},
-      {"@scope { b {display:block} }", ""},
+      {"@scope to (.x) { b {display:block} }", ""},  // the style element's parent is head
   };
   for (const auto& [sheet, expected] : cases) {
     const Page page(std::string("<!DOCTYPE html><style>") + sheet + "</style>" + body);
@@ -452,6 +452,14 @@ TEST(CssCascade, ScopeAsChromium) {
     }
     EXPECT_EQ(got, expected) << sheet;
   }
+  // Without a start, the root is the parent of the sheet's style element.
+  const Page implicit(
+      "<!DOCTYPE html><div id=p><style>@scope to (i) { :scope { display:flex } b { display:block } "
+      "}</style><b id=in></b><i><b id=cut></b></i></div><b id=out></b>");
+  EXPECT_EQ(implicit.value("p", D), "flex");
+  EXPECT_EQ(implicit.value("in", D), "block");
+  EXPECT_EQ(implicit.value("cut", D), "-");
+  EXPECT_EQ(implicit.value("out", D), "-");
 }
 
 TEST(CssCascade, NoAuthorStyleIsNothing) {

@@ -560,10 +560,10 @@ std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode* document
       continue;
     }
     if (!source.linked) {
-      rules->addSheet(childText(source.element), {});
+      rules->addSheet(childText(source.element), {}, source.element);
     } else if (loader) {
       if (auto loaded = loader(attribute(source.element, "href"), {})) {
-        rules->addSheet(std::move(loaded->text), loaded->url);
+        rules->addSheet(std::move(loaded->text), loaded->url, source.element);
       }
     }
   }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "page/css/rule_set.h"
 
+#include <gumbo.h>
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -146,14 +148,16 @@ class SupportsParser {
 class SheetParser {
  public:
   SheetParser(RuleSet& set, std::string_view text, std::string_view baseUrl,
-              std::size_t importDepth, std::vector<std::string>& importChain)
+              std::size_t importDepth, std::vector<std::string>& importChain,
+              const GumboNode* owner = nullptr)
       : set_(set),
         text_(text),
         tokens_(tokenize(text)),
         ends_(blockEnds(tokens_)),
         baseUrl_(baseUrl),
         importDepth_(importDepth),
-        importChain_(importChain) {}
+        importChain_(importChain),
+        owner_(owner) {}
 
   void sheet(std::uint32_t layer) {
     Context context;
@@ -453,7 +457,7 @@ class SheetParser {
   }
 
   // @scope [(<scope-start>)]? [to (<scope-end>)]?. Nothing when the prelude is invalid; a null
-  // scope when it has no start, whose root (the style element's parent) is not known here.
+  // scope when it has no start and the sheet no owner, whose parent would be the root.
   std::optional<std::shared_ptr<const ScopeRule>> scopeRule(std::span<const Token> prelude,
                                                             const Context& context) {
     const std::span<const Token> p = trimmed(prelude);
@@ -482,17 +486,22 @@ class SheetParser {
     }
     if (k < p.size()) return std::nullopt;
     const SelectorLimits& limits = set_.limits_.selectors;
-    if (!start) {
+    auto scope = std::make_shared<ScopeRule>();
+    if (start) {
+      auto roots = parseSelectorList(trimmed(*start), limits, context.parent.get(), &namespaces_,
+                                     context.relation);
+      if (!roots) return std::nullopt;
+      scope->start = std::make_shared<const SelectorList>(std::move(*roots));
+    } else if (owner_ != nullptr && owner_->parent != nullptr &&
+               owner_->parent->type == GUMBO_NODE_ELEMENT) {
+      scope->start = std::make_shared<const SelectorList>(elementSelector(owner_->parent));
+    }
+    if (!scope->start) {
       if (end && !parseSelectorList(trimmed(*end), limits, nullptr, &namespaces_)) {
         return std::nullopt;
       }
       return std::shared_ptr<const ScopeRule>();
     }
-    auto roots = parseSelectorList(trimmed(*start), limits, context.parent.get(), &namespaces_,
-                                   context.relation);
-    if (!roots) return std::nullopt;
-    auto scope = std::make_shared<ScopeRule>();
-    scope->start = std::make_shared<const SelectorList>(std::move(*roots));
     if (end) {
       auto limitsList = parseSelectorList(trimmed(*end), limits, scope->start.get(), &namespaces_,
                                           Relation::Scoped);
@@ -661,7 +670,8 @@ class SheetParser {
     if (std::find(importChain_.begin(), importChain_.end(), loaded->url) != importChain_.end()) {
       return true;  // a sheet importing itself
     }
-    set_.addSheetText(std::move(loaded->text), loaded->url, importDepth_ + 1, layer, importChain_);
+    set_.addSheetText(std::move(loaded->text), loaded->url, importDepth_ + 1, layer, importChain_,
+                      owner_);
     return true;
   }
 
@@ -672,6 +682,7 @@ class SheetParser {
   std::string baseUrl_;
   std::size_t importDepth_;
   std::vector<std::string>& importChain_;
+  const GumboNode* owner_;
   // How far the sheet's top level is: @import and @namespace count only before other rules.
   enum class Stage : std::uint8_t { Layers, Imports, Namespaces, Rules };
   Stage stage_ = Stage::Layers;
@@ -683,20 +694,21 @@ RuleSet::RuleSet(const StyleLimits& limits, const SheetLoader* loader, bool quir
   layers_.push_back({});
 }
 
-void RuleSet::addSheet(std::string text, std::string_view baseUrl) {
+void RuleSet::addSheet(std::string text, std::string_view baseUrl, const GumboNode* owner) {
   std::vector<std::string> chain;
-  addSheetText(std::move(text), baseUrl, 0, 0, chain);
+  addSheetText(std::move(text), baseUrl, 0, 0, chain, owner);
 }
 
 void RuleSet::addSheetText(std::string text, std::string_view baseUrl, std::size_t importDepth,
-                           std::uint32_t layer, std::vector<std::string>& chain) {
+                           std::uint32_t layer, std::vector<std::string>& chain,
+                           const GumboNode* owner) {
   sheetBytes_ += text.size();
   if (sheetBytes_ > limits_.sheetBytes) {
     throw SheetTooCostly("the sheets are over " + std::to_string(limits_.sheetBytes) + " bytes");
   }
   texts_.push_back(std::make_unique<const std::string>(std::move(text)));
   chain.emplace_back(baseUrl);
-  SheetParser parser(*this, *texts_.back(), baseUrl, importDepth, chain);
+  SheetParser parser(*this, *texts_.back(), baseUrl, importDepth, chain, owner);
   parser.sheet(layer);
   chain.pop_back();
 }

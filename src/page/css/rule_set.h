@@ -61,7 +61,10 @@ class RuleSet {
   // Parses a sheet and keeps its rules after those already in. baseUrl is the sheet's own
   // address (its @import resolve against it), empty for a style element's. Throws
   // SheetTooCostly past the bounds.
-  void addSheet(std::string text, std::string_view baseUrl);
+  // owner is the style or link element the sheet comes from, if any: the parent of it is the
+  // root of an @scope without a start.
+  void addSheet(std::string text, std::string_view baseUrl,
+                const GumboInternalNode* owner = nullptr);
   // Ranks the layers and builds the index; no sheet is added after.
   void finish();
 
@@ -104,7 +107,8 @@ class RuleSet {
   friend class SheetParser;
 
   void addSheetText(std::string text, std::string_view baseUrl, std::size_t importDepth,
-                    std::uint32_t layer, std::vector<std::string>& chain);
+                    std::uint32_t layer, std::vector<std::string>& chain,
+                    const GumboInternalNode* owner);
 
   struct Layer {
     std::string name;  // empty for an anonymous layer, which no name reaches

@@ -83,7 +83,8 @@ enum class Pseudo : std::uint8_t {
   Valid,
   Invalid,
   Open,
-  Never,  // a state only a user (or a script) brings about
+  Element,  // one element of the document, named by its node
+  Never,    // a state only a user (or a script) brings about
 };
 
 struct Simple {
@@ -110,6 +111,7 @@ struct Simple {
   std::string name;
   std::string value;                         // attribute value
   std::shared_ptr<const SelectorList> list;  // :not :is :where :has, :nth-child(of S), &
+  const GumboNode* node = nullptr;           // Pseudo::Element's
   std::uint32_t serial = 0;                  // names the selector list in the matcher's memo
   bool deep = false;  // the list holds lists of its own: its answers are worth keeping
 };
@@ -1039,6 +1041,22 @@ class Parser {
 
 }  // namespace
 
+SelectorList elementSelector(const GumboInternalNode* element) {
+  Simple s;
+  s.kind = Simple::Kind::PseudoClass;
+  s.pseudo = Pseudo::Element;
+  s.node = element;
+  Compound c;
+  c.serial = nextSerial();
+  c.simples.push_back(std::move(s));
+  ComplexSelector selector;
+  selector.impl->compounds.push_back(std::move(c));
+  selector.impl->specificity = {0, 1, 0};
+  SelectorList list;
+  list.push_back(std::move(selector));
+  return list;
+}
+
 std::optional<SelectorList> parseSelectorList(std::span<const Token> prelude,
                                               const SelectorLimits& limits,
                                               const SelectorList* parent,
@@ -1532,6 +1550,8 @@ class Matching {
         return isHtml(n) && !readWrite(e);
       case Pseudo::PlaceholderShown:
         return placeholderShown(n);
+      case Pseudo::Element:
+        return n == s.node;
       case Pseudo::Never:
         return false;
     }

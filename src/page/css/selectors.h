@@ -87,6 +87,10 @@ std::optional<SelectorList> parseSelectorList(std::span<const Token> prelude,
                                               const Namespaces* namespaces = nullptr,
                                               Relation relation = Relation::Nested);
 
+// A list of one selector that matches the element alone: the implicit root of an @scope
+// without a start.
+SelectorList elementSelector(const GumboInternalNode* element);
+
 // Matches selectors against the elements of one document. Keeps what it learns (element
 // indices among siblings, :has results, languages) so that matching a whole document stays
 // linear in its size for the selectors a sheet may hold.
