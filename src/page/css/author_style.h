@@ -24,8 +24,8 @@ enum class Property : std::uint8_t {
   TextTransform,       // none | uppercase | ... | "uppercase full-width" ...
   Position,            // static | relative | absolute | fixed | sticky
   Float,               // none | left | right | inline-start | inline-end
-  // Of ::before and ::after: none | normal | generated (strings, images, counters, quotes:
-  // anything that gives the pseudo-element a box).
+  // Of ::before and ::after alone: none | normal | generated (strings, images, counters,
+  // quotes: anything that gives the pseudo-element a box).
   Content,
 };
 inline constexpr std::size_t kPropertyCount = 7;

@@ -181,7 +181,9 @@ class DocumentStyle final : public AuthorStyle {
     collect(element, Target::Element);
     Computed result;
     if (rules_->usesCustomProperties()) result.custom = customProperties(element);
+    // content is the pseudo-elements' alone: an element's own is not asked for.
     for (std::size_t p = 0; p < kPropertyCount; ++p) {
+      if (static_cast<Property>(p) == Property::Content) continue;
       result.values[p] = winner(static_cast<Property>(p), result.custom.get());
     }
     auto& display = result.values[static_cast<std::size_t>(Property::Display)];
