@@ -161,6 +161,24 @@ std::optional<std::string_view> readWhiteSpace(std::span<const Token> value) {
   return collapse ? *collapse : std::string_view("collapse");
 }
 
+// Calls visit(first, end) for each component value (a token, or a whole block) that is not
+// whitespace, until it returns false; false then.
+template <typename Visit>
+bool eachComponent(std::span<const Token> value, const Visit& visit) {
+  const std::vector<std::size_t> ends = blockEnds(value);
+  for (std::size_t i = 0; i < value.size();) {
+    if (isWhitespace(value[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t next =
+        opensBlock(value[i].type) ? std::min(ends[i], value.size() - 1) + 1 : i + 1;
+    if (!visit(i, next)) return false;
+    i = next;
+  }
+  return true;
+}
+
 bool isFunction(const Token& token, std::span<const std::string_view> names) {
   return token.type == TokenType::Function && oneOf(token.value, names).has_value();
 }
@@ -190,28 +208,22 @@ std::optional<std::string_view> readContent(std::span<const Token> value) {
   std::size_t items = 0;
   bool alt = false;  // after the "/"
   std::size_t altItems = 0;
-  std::size_t depth = 0;
-  for (const Token& token : value) {
-    if (depth > 0) {
-      if (token.type == TokenType::Function || token.type == TokenType::OpenParen) ++depth;
-      if (token.type == TokenType::CloseParen) --depth;
-      continue;
-    }
-    if (isWhitespace(token)) continue;
+  const bool valid = eachComponent(value, [&](std::size_t at, std::size_t) {
+    const Token& token = value[at];
     if (isDelim(token, '/')) {
-      if (alt || items == 0) return std::nullopt;
+      if (alt || items == 0) return false;
       alt = true;
-      continue;
+      return true;
     }
     const bool text = token.type == TokenType::String || isFunction(token, kCounters) ||
                       isFunction(token, std::array<std::string_view, 1>{"attr"});
     const bool other = token.type == TokenType::Url || isFunction(token, kImages) ||
                        (token.type == TokenType::Ident && oneOf(token.value, kQuotes));
-    if (!text && !(other && !alt)) return std::nullopt;
-    if (token.type == TokenType::Function) depth = 1;
+    if (!text && !(other && !alt)) return false;
     ++(alt ? altItems : items);
-  }
-  if (items == 0 || (alt && altItems == 0)) return std::nullopt;
+    return true;
+  });
+  if (!valid || items == 0 || (alt && altItems == 0)) return std::nullopt;
   return "generated";
 }
 
@@ -360,30 +372,6 @@ bool readDeclaration(std::string_view name, std::span<const Token> value, std::s
 
 namespace {
 
-// The end of the component value at i: past the block a function or bracket opens.
-std::size_t afterComponent(std::span<const Token> value, std::size_t i) {
-  std::size_t depth = 0;
-  do {
-    switch (value[i].type) {
-      case TokenType::Function:
-      case TokenType::OpenParen:
-      case TokenType::OpenSquare:
-      case TokenType::OpenCurly:
-        ++depth;
-        break;
-      case TokenType::CloseParen:
-      case TokenType::CloseSquare:
-      case TokenType::CloseCurly:
-        if (depth > 0) --depth;
-        break;
-      default:
-        break;
-    }
-    ++i;
-  } while (depth > 0 && i < value.size());
-  return i;
-}
-
 // One <color> from value[from, to): a keyword, a hex colour or a colour function (whose
 // arguments are not checked).
 bool isColor(std::span<const Token> value, std::size_t from, std::size_t to) {
@@ -431,17 +419,11 @@ std::size_t colorsTaken(std::string_view name) {
 
 bool colorsOnly(std::span<const Token> value, std::size_t most) {
   std::size_t count = 0;
-  std::size_t i = 0;
-  while (i < value.size()) {
-    if (isWhitespace(value[i])) {
-      ++i;
-      continue;
-    }
-    const std::size_t next = afterComponent(value, i);
-    if (++count > most || !isColor(value, i, next)) return false;
-    i = next;
-  }
-  return count > 0;
+  return eachComponent(value,
+                       [&](std::size_t from, std::size_t to) {
+                         return ++count <= most && isColor(value, from, to);
+                       }) &&
+         count > 0;
 }
 
 }  // namespace
