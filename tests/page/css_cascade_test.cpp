@@ -462,6 +462,23 @@ TEST(CssCascade, ScopeAsChromium) {
   EXPECT_EQ(implicit.value("out", D), "-");
 }
 
+TEST(CssCascade, ScopeCostsEachElementOnce) {
+  // 3,000 divs inside each other in one root: asking each of them must not walk up to the
+  // root every time, which would take some 4.5 million tries.
+  std::string page = "<style>@scope (.root) to (.x) { div { float:left } }</style><div class=root>";
+  for (int i = 0; i < 3000; ++i) page += "<div>";
+  page += "<b id=deep>";
+  StyleLimits fewTries;
+  fewTries.matchAttempts = 100000;
+  const Page deep(page, {}, fewTries);
+  std::size_t floating = 0;
+  for (const GumboNode* n = deep.byId("deep")->parent; n->type == GUMBO_NODE_ELEMENT;
+       n = n->parent) {
+    if (deep.style()->valueOf(n, F) == std::optional<std::string_view>("left")) ++floating;
+  }
+  EXPECT_EQ(floating, 3000u);  // every div below the root; the root is not below itself
+}
+
 TEST(CssCascade, NoAuthorStyleIsNothing) {
   EXPECT_EQ(Page("<p id=a>x<style type=text/plain>p{}</style>").style(), nullptr);
   EXPECT_EQ(Page("<table><tr><td>x</table>").style(), nullptr);

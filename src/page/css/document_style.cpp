@@ -274,8 +274,10 @@ class DocumentStyle final : public AuthorStyle {
               [](const Entry& a, const Entry& b) { return a.priority < b.priority; });
   }
 
-  // How many generations up from the element the nearest root of the scope is whose limits
-  // do not cut the element off; nothing when no root has the element in scope.
+  // How many generations up from the element the nearest root of the scope is, with no limit
+  // of it in between; nothing when no root has the element in scope. A limit counts for every
+  // root above it; each (scope, element) is worked out once, so that a deep page costs its
+  // size for each @scope, not its size times its depth.
   std::optional<std::uint32_t> scopeHops(const ScopeRule& scope, const GumboNode* element) const {
     const auto matchesAny = [this](const SelectorList& list, const GumboNode* node) {
       for (const ComplexSelector& s : list) {
@@ -287,17 +289,30 @@ class DocumentStyle final : public AuthorStyle {
       }
       return false;
     };
-    std::uint32_t hops = 0;
-    for (const GumboNode* root = element; root != nullptr && isElement(root);
-         root = root->parent, ++hops) {
-      if (!matchesAny(*scope.start, root)) continue;
-      bool cut = false;
-      for (const GumboNode* n = element; scope.end && n != root && !cut; n = n->parent) {
-        cut = matchesAny(*scope.end, n);
+    std::vector<const GumboNode*> below;  // the elements passed on the way up
+    std::optional<std::uint32_t> hops;
+    for (const GumboNode* n = element; n != nullptr && isElement(n); n = n->parent) {
+      const auto known = scopeMemo_.find({&scope, n});
+      if (known != scopeMemo_.end()) {
+        hops = known->second;
+        break;
       }
-      if (!cut) return hops;
+      if (matchesAny(*scope.start, n)) {
+        hops = 0;
+        scopeMemo_.emplace(std::make_pair(&scope, n), hops);
+        break;
+      }
+      if (scope.end && matchesAny(*scope.end, n)) {
+        scopeMemo_.emplace(std::make_pair(&scope, n), std::nullopt);
+        break;
+      }
+      below.push_back(n);
     }
-    return std::nullopt;
+    for (auto it = below.rbegin(); it != below.rend(); ++it) {
+      if (hops) ++*hops;
+      scopeMemo_.emplace(std::make_pair(&scope, *it), hops);
+    }
+    return hops;
   }
 
   Priority priorityOf(const Declaration& d, bool attached, std::uint32_t rank, Specificity s,
@@ -487,6 +502,14 @@ class DocumentStyle final : public AuthorStyle {
   mutable SelectorMatcher matcher_;
   mutable std::unordered_map<const GumboNode*, Computed> memo_;
   mutable std::unordered_map<std::pair<const GumboNode*, Target>, Computed, PairHash> pseudoMemo_;
+  struct ScopeHash {
+    std::size_t operator()(const std::pair<const ScopeRule*, const GumboNode*>& k) const noexcept {
+      return std::hash<const void*>{}(k.first) * 31 + std::hash<const void*>{}(k.second);
+    }
+  };
+  mutable std::unordered_map<std::pair<const ScopeRule*, const GumboNode*>,
+                             std::optional<std::uint32_t>, ScopeHash>
+      scopeMemo_;
   mutable std::unordered_map<const GumboNode*, std::vector<Declaration>> attributeDeclarations_;
   mutable std::vector<Entry> entries_;
   struct Matched {
