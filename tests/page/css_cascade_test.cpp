@@ -35,6 +35,15 @@ class Page {
     return v ? std::string(*v) : "-";
   }
 
+  // The same for the element's ::before or ::after.
+  std::string pseudo(const std::string& id, PseudoElement which, Property property) const {
+    const GumboNode* element = byId(id);
+    EXPECT_NE(element, nullptr) << id;
+    if (style_ == nullptr || element == nullptr) return "-";
+    const auto v = style_->pseudoValueOf(element, which, property);
+    return v ? std::string(*v) : "-";
+  }
+
  private:
   static const GumboNode* find(const GumboNode* node, const std::string& id) {
     if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) return nullptr;
@@ -153,6 +162,10 @@ const Case kCases[] = {
      "right"},
     {"all reaches each property", "<style>#a{all:revert}</style><span id=a>", "a", T, "revert"},
     {"all takes only CSS-wide keywords", "<style>#a{all:block}</style><span id=a>", "a", D, "-"},
+    {"all: var() reads each longhand with its own grammar",
+     "<style>#a{--v:lowercase; all:var(--v)}</style><span id=a>", "a", T, "lowercase"},
+    {"all: var() invalid for the others",
+     "<style>#a{--v:lowercase; all:var(--v)}</style><span id=a>", "a", D, "unset"},
 
     // Layers.
     {"later layer wins",
@@ -213,7 +226,7 @@ const Case kCases[] = {
      "<style>@media screen { @media (width: 780px) { #a{display:grid} } }</style><span id=a>", "a",
      D, "grid"},
 
-    // @supports, by what the reader supports.
+    // @supports, by what the reader supports and, for the other properties, the browser.
     {"supports a value", "<style>@supports (display: grid) { #a{display:grid} }</style><span id=a>",
      "a", D, "grid"},
     {"supports not", "<style>@supports not (display: blok) { #a{display:flex} }</style><span id=a>",
@@ -226,6 +239,20 @@ const Case kCases[] = {
      "a", D, "flex"},
     {"supports selector()",
      "<style>@supports selector(div > span) { #a{display:flex} }</style><span id=a>", "a", D,
+     "flex"},
+    {"supports a property the browser has",
+     "<style>@supports (COLOR: RED) and (gap: 1rem) and (caret-color: auto) { #a{display:flex} "
+     "}</style><span id=a>",
+     "a", D, "flex"},
+    {"supports checks colours",
+     "<style>@supports (color: blah) or (background-color: auto) or (color: #abcde) { "
+     "#a{display:flex} }</style><span id=a>",
+     "a", D, "-"},
+    {"supports a prefix of another browser",
+     "<style>@supports (-moz-appearance: none) { #a{display:flex} }</style><span id=a>", "a", D,
+     "-"},
+    {"supports !important",
+     "<style>@supports (display: flex !important) { #a{display:flex} }</style><span id=a>", "a", D,
      "flex"},
 
     // Nesting.
@@ -287,6 +314,52 @@ const Case kCases[] = {
     {"sheets in document order",
      "<style>#a{display:block}</style><span id=a></span><style>#a{display:flex}</style>", "a", D,
      "flex"},
+
+    // @namespace.
+    {"a default namespace takes compounds without a type",
+     "<style>@namespace url(http://www.w3.org/2000/svg); .c{display:block}</style>"
+     "<span id=a class=c>",
+     "a", D, "-"},
+    {"the default namespace's own elements",
+     "<style>@namespace url(http://www.w3.org/2000/svg); .c{display:block}</style>"
+     "<svg><g id=a class=c>",
+     "a", D, "block"},
+    {"a declared prefix",
+     "<style>@namespace h url(http://www.w3.org/1999/xhtml); h|span{display:flex}</style>"
+     "<span id=a>",
+     "a", D, "flex"},
+    {"an undeclared prefix drops the rule",
+     "<style>@namespace h url(http://www.w3.org/1999/xhtml); q|span, #a{display:flex}</style>"
+     "<span id=a>",
+     "a", D, "-"},
+    {"prefixes are case-sensitive",
+     "<style>@namespace H url(http://www.w3.org/1999/xhtml); h|span{display:flex}</style>"
+     "<span id=a>",
+     "a", D, "-"},
+    {"no default namespace inside :is()",
+     "<style>@namespace url(http://www.w3.org/2000/svg); *|*:is(#a){display:block}</style>"
+     "<span id=a>",
+     "a", D, "block"},
+    {"but for its type selectors",
+     "<style>@namespace url(http://www.w3.org/2000/svg); *|*:is(span){display:block}</style>"
+     "<span id=a>",
+     "a", D, "-"},
+    {"an attribute's prefix",
+     "<style>@namespace x url(http://www.w3.org/1999/xlink); [x|href]{display:block}</style>"
+     "<svg><a id=a xlink:href='#'>",
+     "a", D, "block"},
+    {"@namespace after a rule is ignored",
+     "<style>.q{} @namespace url(http://www.w3.org/2000/svg); #a{display:block}</style>"
+     "<span id=a>",
+     "a", D, "block"},
+    {"a dropped rule does not end the namespaces",
+     "<style>a::bogus{} @foo; @namespace url(http://www.w3.org/2000/svg); #a{display:block}"
+     "</style><span id=a>",
+     "a", D, "-"},
+    {"a bad @namespace is ignored",
+     "<style>@namespace url(http://www.w3.org/2000/svg) junk; #a{display:block}</style>"
+     "<span id=a>",
+     "a", D, "block"},
 };
 
 TEST(CssCascade, ValuesAsChromiumComputesThem) {
@@ -294,6 +367,116 @@ TEST(CssCascade, ValuesAsChromiumComputesThem) {
     const Page page(c.html);
     EXPECT_EQ(page.value(c.id, c.property), c.expected) << c.what;
   }
+}
+
+TEST(CssCascade, BeforeAndAfterHaveTheirOwnCascade) {
+  constexpr PseudoElement B = PseudoElement::Before;
+  constexpr PseudoElement A = PseudoElement::After;
+  constexpr Property C = Property::Content;
+  const Page page(
+      "<style>#a::after{content:'x'; content:12px; display:block} #a:before{display:flex}"
+      ".c ::after{content: open-quote counter(n) / 'alt'} #b::after{content:none; content:'x' /}"
+      "#b::before::marker{content:'m'; display:block} #b::before{content:none}"
+      "#d{--c:url(x)} #d::before{content:var(--c)} #d::after{content:var(--none)}"
+      "#e::after{content:'x'; all:unset}</style>"
+      "<span id=a></span><p class=c><b id=b></b><q id=f></q></p><i id=d></i><u id=e></u>");
+  const struct {
+    const char* id;
+    PseudoElement pseudo;
+    Property property;
+    const char* expected;
+  } cases[] = {
+      {"a", A, C, "generated"},  // 12px is not content
+      {"a", A, D, "block"},     {"a", B, C, "-"},
+      {"a", B, D, "flex"},      {"b", A, C, "none"},  // "x" / with nothing after it is invalid
+      {"f", A, C, "generated"}, {"b", B, C, "none"},
+      {"b", B, D, "-"},  // ::before::marker styles the marker
+      {"d", B, C, "generated"}, {"d", A, C, "unset"},
+      {"e", A, C, "unset"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page.pseudo(c.id, c.pseudo, c.property), c.expected)
+        << c.id << (c.pseudo == B ? "::before " : "::after ") << static_cast<int>(c.property);
+  }
+  EXPECT_EQ(page.value("a", D), "-");  // the element's own display is another cascade's
+  EXPECT_EQ(Page("<style>#a{display:block}</style><span id=a>").pseudo("a", A, D), "-");
+}
+
+TEST(CssCascade, ScopeAsChromium) {
+  const std::string body =
+      "<div class=a id=a1><b id=b1>x</b><div class=c id=c1><b id=b2 class=z>y</b>"
+      "<i class=x id=x1><b id=b3>z</b></i></div><p id=p1><b id=b4></b></p></div><b id=b5></b>";
+  const std::pair<const char*, const char*> cases[] = {
+      {"@scope (.a) { b {display:block} }", "b1=block b2=block b3=block b4=block"},
+      {"@scope (.a) { .a {display:block} }", ""},  // the root is not below itself
+      {"@scope (.a) { :scope {display:block} }", "a1=block"},
+      {"@scope (.a) { & {display:block} }", "a1=block"},
+      {"@scope (.a) { > b {display:block} }", "b1=block"},
+      {"@scope (.a) { div b {display:block} }", "b2=block b3=block"},
+      {"@scope (.a) to (.x) { b {display:block} }", "b1=block b2=block b4=block"},
+      {"@scope (.a) to (.x) { .x {display:block} }", ""},
+      {"@scope (.a) to (.a) { :scope {display:block} }", "a1=block"},
+      {"@scope (.a) to (:scope > .c) { b {display:block} }", "b1=block b4=block"},
+      {"@scope (.a, .c) { :scope > b {display:block} }", "b1=block b2=block"},
+      {"@scope (div .c) { b {display:block} }", "b2=block b3=block"},
+      {"@scope (.a) { @scope (.c) { b {display:block} } }", "b2=block b3=block"},
+      {".a { @scope (.c) { b {display:block} } }", "b2=block b3=block"},
+      {"@scope (.a) { @media screen { b {display:block} } }",
+       "b1=block b2=block b3=block b4=block"},
+      // The nearer root wins at equal specificity, whatever the order; specificity first.
+      {"@scope (.a) { b {display:block} } @scope (.c) { b {display:flex} }",
+       "b1=block b2=flex b3=flex b4=block"},
+      {"@scope (.c) { b {display:flex} } @scope (.a) { b {display:block} }",
+       "b1=block b2=flex b3=flex b4=block"},
+      {"@scope (.c) { b {display:flex} } @scope (.a) { b.z {display:block} }", "b2=block b3=flex"},
+      {"@scope (.a) { b {display:block} } b {display:flex}",
+       "b1=block b2=block b3=block b4=block b5=flex"},
+      {"@scope (.a) { :scope b {display:block} } @scope (.a) { :scope > b {display:flex} }",
+       "b1=flex b2=block b3=block b4=block"},
+      // & is :where(:scope); :scope counts as a pseudo-class.
+      {"@scope (#a1) { & b {display:block} } @scope (#a1) { :scope b {display:flex} }",
+       "b1=flex b2=flex b3=flex b4=flex"},
+      {"@scope (.a) { & {display:block} } .a {display:flex}", "a1=flex"},
+      {"@scope (.a) { :scope {display:block} } .a {display:flex}", "a1=block"},
+      // Invalid preludes, and the implicit root the reader does not know.
+      {"@scope (.a) junk { b {display:block} }", ""},
+      {"@scope (.a!) { b {display:block} }", ""},
+      {"@scope to (.x) { b {display:block} }", ""},  // the style element's parent is head
+  };
+  for (const auto& [sheet, expected] : cases) {
+    const Page page(std::string("<!DOCTYPE html><style>") + sheet + "</style>" + body);
+    std::string got;
+    for (const char* id : {"a1", "b1", "c1", "b2", "x1", "b3", "p1", "b4", "b5"}) {
+      const std::string v = page.value(id, D);
+      if (v != "-") got += (got.empty() ? "" : " ") + std::string(id) + "=" + v;
+    }
+    EXPECT_EQ(got, expected) << sheet;
+  }
+  // Without a start, the root is the parent of the sheet's style element.
+  const Page implicit(
+      "<!DOCTYPE html><div id=p><style>@scope to (i) { :scope { display:flex } b { display:block } "
+      "}</style><b id=in></b><i><b id=cut></b></i></div><b id=out></b>");
+  EXPECT_EQ(implicit.value("p", D), "flex");
+  EXPECT_EQ(implicit.value("in", D), "block");
+  EXPECT_EQ(implicit.value("cut", D), "-");
+  EXPECT_EQ(implicit.value("out", D), "-");
+}
+
+TEST(CssCascade, ScopeCostsEachElementOnce) {
+  // 3,000 divs inside each other in one root: asking each of them must not walk up to the
+  // root every time, which would take some 4.5 million tries.
+  std::string page = "<style>@scope (.root) to (.x) { div { float:left } }</style><div class=root>";
+  for (int i = 0; i < 3000; ++i) page += "<div>";
+  page += "<b id=deep>";
+  StyleLimits fewTries;
+  fewTries.matchAttempts = 100000;
+  const Page deep(page, {}, fewTries);
+  std::size_t floating = 0;
+  for (const GumboNode* n = deep.byId("deep")->parent; n->type == GUMBO_NODE_ELEMENT;
+       n = n->parent) {
+    if (deep.style()->valueOf(n, F) == std::optional<std::string_view>("left")) ++floating;
+  }
+  EXPECT_EQ(floating, 3000u);  // every div below the root; the root is not below itself
 }
 
 TEST(CssCascade, NoAuthorStyleIsNothing) {
@@ -353,6 +536,26 @@ TEST(CssCascade, ImportConditionsAndPlace) {
   EXPECT_EQ(page.value("a", V), "collapse");
   EXPECT_EQ(page.value("a", T), "-");  // @import after @namespace is invalid
   EXPECT_EQ(site.asked, (std::vector<std::string>{"l.css", "s.css"}));
+}
+
+TEST(CssCascade, ImportsComeBeforeOtherRules) {
+  // Rules that are dropped (unknown, invalid) leave @import possible; any kept rule ends it.
+  const std::pair<const char*, bool> cases[] = {
+      {"@charset 'x'; @layer a; @import 'i.css';", true},
+      {"@foo; a::bogus {} !!! {} @supports garbage {} @import 'i.css';", true},
+      {"@import junk; @import 'i.css';", true},
+      {"@media bogus {} @import 'i.css';", false},
+      {"@font-face {} @import 'i.css';", false},
+      {".q {} @import 'i.css';", false},
+      {"@import 'none.css'; @layer a; @import 'i.css';", false},
+      {"@namespace url(x); @import 'i.css';", false},
+  };
+  for (const auto& [sheet, imported] : cases) {
+    FakeSite site;
+    site.sheets["i.css"] = "#a{display:block}";
+    const Page page(std::string("<style>") + sheet + "</style><span id=a>", site.loader());
+    EXPECT_EQ(page.value("a", D), imported ? "block" : "-") << sheet;
+  }
 }
 
 TEST(CssCascade, ImportCyclesEnd) {

@@ -510,12 +510,12 @@ TEST(CssSelectors, NestedRulesAreRelativeToTheirParent) {
       {".b&", "d1"},               //
       {"& + div", "d2"},           //
       {"+ div", "d2"},             //
-      {"~ *", "d2 f ce xf ff fb svg"},
+      {"~ *", "p3 d2 f ce xf ff fb svg"},  // p3 follows s1
       {"body &", "d1 s1"},         // "&" written: not relative
-      {"p &", "s1"},               //
+      {"p &", ""},                 // s1 is in d1, in no p
       {":is(&) > em", "em1"},      // "&" inside :is() counts
       {"&", "d1 s1"},              //
-      {"div:has(&)", ""},          // neither is inside a div but d1 itself
+      {"div:has(&)", "d1"},        // s1 is inside d1
       {"*:has(> &)", "body d1"},   //
       {"> p, + div", "p1 p2 p3 d2"},
   };

@@ -24,8 +24,15 @@ enum class Property : std::uint8_t {
   TextTransform,       // none | uppercase | ... | "uppercase full-width" ...
   Position,            // static | relative | absolute | fixed | sticky
   Float,               // none | left | right | inline-start | inline-end
+  // Of ::before and ::after alone: none | normal | generated (strings, images, counters,
+  // quotes: anything that gives the pseudo-element a box).
+  Content,
 };
-inline constexpr std::size_t kPropertyCount = 6;
+inline constexpr std::size_t kPropertyCount = 7;
+
+// The pseudo-elements that can put a box among an element's own: a block-level one ends the
+// line it stands on, though its content is not text.
+enum class PseudoElement : std::uint8_t { Before, After };
 
 // The author styles of one document, as the cascade gives them.
 class AuthorStyle {
@@ -39,6 +46,15 @@ class AuthorStyle {
   // (revert-layer is resolved here); nothing when no author declaration applies.
   virtual std::optional<std::string_view> valueOf(const GumboInternalNode* element,
                                                   Property property) const = 0;
+
+  // The same for the element's ::before or ::after. It has a box only when its content is
+  // "generated" (and its display not none).
+  virtual std::optional<std::string_view> pseudoValueOf(const GumboInternalNode* element,
+                                                        PseudoElement pseudo,
+                                                        Property property) const {
+    (void)element, (void)pseudo, (void)property;
+    return std::nullopt;
+  }
 };
 
 // A linked style sheet, fetched and decoded to UTF-8.

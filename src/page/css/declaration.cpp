@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "page/css/declaration.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "infra/text.h"
+#include "page/css/browser_properties.h"
 #include "page/css/syntax.h"
 
 namespace varnel::css {
@@ -158,6 +161,72 @@ std::optional<std::string_view> readWhiteSpace(std::span<const Token> value) {
   return collapse ? *collapse : std::string_view("collapse");
 }
 
+// Calls visit(first, end) for each component value (a token, or a whole block) that is not
+// whitespace, until it returns false; false then.
+template <typename Visit>
+bool eachComponent(std::span<const Token> value, const Visit& visit) {
+  const std::vector<std::size_t> ends = blockEnds(value);
+  for (std::size_t i = 0; i < value.size();) {
+    if (isWhitespace(value[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t next =
+        opensBlock(value[i].type) ? std::min(ends[i], value.size() - 1) + 1 : i + 1;
+    if (!visit(i, next)) return false;
+    i = next;
+  }
+  return true;
+}
+
+bool isFunction(const Token& token, std::span<const std::string_view> names) {
+  return token.type == TokenType::Function && oneOf(token.value, names).has_value();
+}
+
+// content: normal | none | [<string> | <image> | <counter> | <quote> | attr()]+
+// [/ [<string> | <counter> | attr()]+]?, read as whether it generates anything.
+std::optional<std::string_view> readContent(std::span<const Token> value) {
+  if (const auto alone = singleKeyword(value, std::array<std::string_view, 2>{"none", "normal"})) {
+    return alone;
+  }
+  constexpr std::array<std::string_view, 2> kCounters{"counter", "counters"};
+  constexpr std::array<std::string_view, 13> kImages{"url",
+                                                     "image-set",
+                                                     "-webkit-image-set",
+                                                     "linear-gradient",
+                                                     "radial-gradient",
+                                                     "conic-gradient",
+                                                     "repeating-linear-gradient",
+                                                     "repeating-radial-gradient",
+                                                     "repeating-conic-gradient",
+                                                     "-webkit-linear-gradient",
+                                                     "-webkit-radial-gradient",
+                                                     "-webkit-gradient",
+                                                     "cross-fade"};
+  constexpr std::array<std::string_view, 4> kQuotes{"open-quote", "close-quote", "no-open-quote",
+                                                    "no-close-quote"};
+  std::size_t items = 0;
+  bool alt = false;  // after the "/"
+  std::size_t altItems = 0;
+  const bool valid = eachComponent(value, [&](std::size_t at, std::size_t) {
+    const Token& token = value[at];
+    if (isDelim(token, '/')) {
+      if (alt || items == 0) return false;
+      alt = true;
+      return true;
+    }
+    const bool text = token.type == TokenType::String || isFunction(token, kCounters) ||
+                      isFunction(token, std::array<std::string_view, 1>{"attr"});
+    const bool other = token.type == TokenType::Url || isFunction(token, kImages) ||
+                       (token.type == TokenType::Ident && oneOf(token.value, kQuotes));
+    if (!text && !(other && !alt)) return false;
+    ++(alt ? altItems : items);
+    return true;
+  });
+  if (!valid || items == 0 || (alt && altItems == 0)) return std::nullopt;
+  return "generated";
+}
+
 std::optional<std::string_view> readGrammar(Grammar grammar, std::span<const Token> value) {
   switch (grammar) {
     case Grammar::Display:
@@ -178,6 +247,8 @@ std::optional<std::string_view> readGrammar(Grammar grammar, std::span<const Tok
     case Grammar::Float:
       return singleKeyword(value, std::array<std::string_view, 5>{"none", "left", "right",
                                                                   "inline-start", "inline-end"});
+    case Grammar::Content:
+      return readContent(value);
     case Grammar::All:
     case Grammar::Custom:
       return std::nullopt;
@@ -191,7 +262,7 @@ struct Known {
   Property property;
 };
 
-constexpr std::array<Known, 7> kKnown = {{
+constexpr std::array<Known, 8> kKnown = {{
     {"display", Grammar::Display, Property::Display},
     {"visibility", Grammar::Visibility, Property::Visibility},
     {"white-space-collapse", Grammar::WhiteSpaceCollapse, Property::WhiteSpaceCollapse},
@@ -199,6 +270,7 @@ constexpr std::array<Known, 7> kKnown = {{
     {"text-transform", Grammar::TextTransform, Property::TextTransform},
     {"position", Grammar::Position, Property::Position},
     {"float", Grammar::Float, Property::Float},
+    {"content", Grammar::Content, Property::Content},
 }};
 
 const Known* knownProperty(std::string_view name) {
@@ -208,6 +280,26 @@ const Known* knownProperty(std::string_view name) {
     }
   }
   return nullptr;
+}
+
+Grammar longhandGrammar(Property property) {
+  switch (property) {
+    case Property::Display:
+      return Grammar::Display;
+    case Property::Visibility:
+      return Grammar::Visibility;
+    case Property::WhiteSpaceCollapse:
+      return Grammar::WhiteSpaceCollapse;
+    case Property::TextTransform:
+      return Grammar::TextTransform;
+    case Property::Position:
+      return Grammar::Position;
+    case Property::Float:
+      return Grammar::Float;
+    case Property::Content:
+      return Grammar::Content;
+  }
+  return Grammar::All;
 }
 
 bool isCustomName(std::string_view name) { return name.size() > 2 && name.substr(0, 2) == "--"; }
@@ -264,6 +356,11 @@ bool readDeclaration(std::string_view name, std::span<const Token> value, std::s
   if (all) {
     for (std::size_t p = 0; p < kPropertyCount; ++p) {
       declaration.property = static_cast<Property>(p);
+      if (declaration.pending) {
+        // Chromium gives each longhand the var() and reads what it becomes with the
+        // longhand's own grammar: "all: var(--x)" with --x: lowercase sets text-transform.
+        declaration.grammar = longhandGrammar(declaration.property);
+      }
       out.push_back(declaration);
     }
   } else {
@@ -273,9 +370,86 @@ bool readDeclaration(std::string_view name, std::span<const Token> value, std::s
   return true;
 }
 
+namespace {
+
+// One <color> from value[from, to): a keyword, a hex colour or a colour function (whose
+// arguments are not checked).
+bool isColor(std::span<const Token> value, std::size_t from, std::size_t to) {
+  const Token& token = value[from];
+  if (token.type == TokenType::Ident) {
+    return to == from + 1 && isColorKeyword(token.value);
+  }
+  if (token.type == TokenType::Hash) {
+    const std::size_t n = token.value.size();
+    return to == from + 1 && (n == 3 || n == 4 || n == 6 || n == 8) &&
+           std::all_of(token.value.begin(), token.value.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+  }
+  constexpr std::array<std::string_view, 14> kFunctions{"rgb",
+                                                        "rgba",
+                                                        "hsl",
+                                                        "hsla",
+                                                        "hwb",
+                                                        "lab",
+                                                        "lch",
+                                                        "oklab",
+                                                        "oklch",
+                                                        "color",
+                                                        "color-mix",
+                                                        "light-dark",
+                                                        "contrast-color",
+                                                        "device-cmyk"};
+  return token.type == TokenType::Function && to > from + 2 &&
+         oneOf(token.value, kFunctions).has_value();
+}
+
+// A property that takes colours alone: how many at most; 0 for any other.
+std::size_t colorsTaken(std::string_view name) {
+  if (!equalsIgnoringAsciiCase(name, "color") &&
+      !(name.size() > 6 && equalsIgnoringAsciiCase(name.substr(name.size() - 6), "-color"))) {
+    return 0;
+  }
+  if (equalsIgnoringAsciiCase(name, "border-color")) return 4;
+  for (const std::string_view two :
+       {"border-block-color", "border-inline-color", "scrollbar-color", "rule-color"}) {
+    if (equalsIgnoringAsciiCase(name, two)) return 2;
+  }
+  return 1;
+}
+
+bool colorsOnly(std::span<const Token> value, std::size_t most) {
+  std::size_t count = 0;
+  return eachComponent(value,
+                       [&](std::size_t from, std::size_t to) {
+                         return ++count <= most && isColor(value, from, to);
+                       }) &&
+         count > 0;
+}
+
+}  // namespace
+
 bool supportsDeclaration(std::string_view name, std::span<const Token> value) {
   std::vector<Declaration> ignored;
-  return readDeclaration(name, value, {}, false, ignored);
+  if (readDeclaration(name, value, {}, false, ignored)) {
+    return true;
+  }
+  if (isCustomName(name) || knownProperty(name) != nullptr ||
+      equalsIgnoringAsciiCase(name, "all") || !isBrowserProperty(name) || value.empty()) {
+    return false;
+  }
+  // A property the reader does not read: the browser has it; colours are checked, any other
+  // value is taken as one the browser would take.
+  if (hasVar(value) || singleKeyword(value, kCssWide)) {
+    return true;
+  }
+  if (const std::size_t most = colorsTaken(name)) {
+    const bool takesAuto = equalsIgnoringAsciiCase(name, "accent-color") ||
+                           equalsIgnoringAsciiCase(name, "caret-color") ||
+                           equalsIgnoringAsciiCase(name, "scrollbar-color");
+    return colorsOnly(value, most) ||
+           (takesAuto && singleKeyword(value, std::array<std::string_view, 1>{"auto"}));
+  }
+  return true;
 }
 
 }  // namespace varnel::css

@@ -23,6 +23,7 @@ enum class Grammar : std::uint8_t {
   TextTransform,
   Position,
   Float,
+  Content,
   WhiteSpace,  // the shorthand: its white-space-collapse part
   All,         // only the CSS-wide keywords
   Custom,      // a custom property: any value

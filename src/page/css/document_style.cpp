@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -95,6 +96,9 @@ struct Priority {
   std::uint8_t level;  // bit 1: important, bit 0: in a style attribute
   std::uint32_t layer;
   Specificity specificity;
+  // @scope's proximity: the fewer generations between the root and the element, the greater;
+  // 0 outside @scope, which is the farthest.
+  std::uint32_t nearness;
   std::uint32_t rule;
   std::uint32_t index;
   auto operator<=>(const Priority&) const = default;
@@ -130,7 +134,35 @@ class DocumentStyle final : public AuthorStyle {
     return computed(element).values[static_cast<std::size_t>(property)];
   }
 
+  std::optional<std::string_view> pseudoValueOf(const GumboNode* element, PseudoElement pseudo,
+                                                Property property) const override {
+    const Target target = pseudo == PseudoElement::Before ? Target::Before : Target::After;
+    if (element == nullptr || !isElement(element) || rules_->index(target).empty()) {
+      return std::nullopt;
+    }
+    const auto key = std::make_pair(element, target);
+    auto found = pseudoMemo_.find(key);
+    if (found == pseudoMemo_.end()) {
+      // var() in a pseudo-element's rules reads the element's custom properties.
+      const CustomMap* custom =
+          rules_->usesCustomProperties() ? computed(element).custom.get() : nullptr;
+      collect(element, target);
+      Computed result;
+      for (std::size_t p = 0; p < kPropertyCount; ++p) {
+        result.values[p] = winner(static_cast<Property>(p), custom);
+      }
+      found = pseudoMemo_.emplace(key, std::move(result)).first;
+    }
+    return found->second.values[static_cast<std::size_t>(property)];
+  }
+
  private:
+  struct PairHash {
+    std::size_t operator()(const std::pair<const GumboNode*, Target>& k) const noexcept {
+      return std::hash<const void*>{}(k.first) * 3 + static_cast<std::size_t>(k.second);
+    }
+  };
+
   const Computed& computed(const GumboNode* element) const {
     if (const auto found = memo_.find(element); found != memo_.end()) return found->second;
     if (rules_->usesCustomProperties()) {
@@ -146,10 +178,12 @@ class DocumentStyle final : public AuthorStyle {
   }
 
   const Computed& compute(const GumboNode* element) const {
-    collect(element);
+    collect(element, Target::Element);
     Computed result;
     if (rules_->usesCustomProperties()) result.custom = customProperties(element);
+    // content is the pseudo-elements' alone: an element's own is not asked for.
     for (std::size_t p = 0; p < kPropertyCount; ++p) {
+      if (static_cast<Property>(p) == Property::Content) continue;
       result.values[p] = winner(static_cast<Property>(p), result.custom.get());
     }
     auto& display = result.values[static_cast<std::size_t>(Property::Display)];
@@ -161,8 +195,10 @@ class DocumentStyle final : public AuthorStyle {
     return memo_.emplace(element, std::move(result)).first->second;
   }
 
-  // The declarations that apply to the element, in cascade order, into entries_.
-  void collect(const GumboNode* element) const {
+  // The declarations that apply to the element (or its pseudo-element), in cascade order,
+  // into entries_.
+  void collect(const GumboNode* element, Target target) const {
+    const RuleSet::Index& index = rules_->index(target);
     entries_.clear();
     matched_.clear();
     const auto tryRefs = [&](const std::vector<RuleRef>* refs) {
@@ -172,9 +208,16 @@ class DocumentStyle final : public AuthorStyle {
           throw SheetTooCostly("matching the selectors takes more than " +
                                std::to_string(rules_->limits().matchAttempts) + " tries");
         }
-        const ComplexSelector& selector = (*rules_->rules()[ref.rule].selectors)[ref.selector];
+        const StyleRule& rule = rules_->rules()[ref.rule];
+        const ComplexSelector& selector = (*rule.selectors)[ref.selector];
         if (matcher_.matches(selector, element)) {
-          matched_.emplace_back(ref.rule, selector.specificity());
+          std::uint32_t nearness = 0;
+          if (rule.scope) {
+            const auto hops = scopeHops(*rule.scope, element);
+            if (!hops) continue;
+            nearness = std::numeric_limits<std::uint32_t>::max() - *hops;
+          }
+          matched_.push_back({ref.rule, selector.specificity(), nearness});
         }
       }
     };
@@ -186,7 +229,7 @@ class DocumentStyle final : public AuthorStyle {
       return keyScratch_;
     };
     if (const std::string_view id = attribute(element, "id"); !id.empty()) {
-      tryRefs(rules_->byId(key(id)));
+      tryRefs(RuleSet::find(index.ids, key(id)));
     }
     const std::string_view classes = attribute(element, "class");
     for (std::size_t i = 0; i < classes.size();) {
@@ -196,26 +239,28 @@ class DocumentStyle final : public AuthorStyle {
       if (j > i) {
         const std::string_view name = classes.substr(i, j - i);
         // A class written twice must not bring its rules twice: the dedup below takes care.
-        tryRefs(rules_->byClass(key(name)));
+        tryRefs(RuleSet::find(index.classes, key(name)));
       }
       i = j;
     }
-    tryRefs(rules_->byTag(tagName(element, tagScratch_)));
-    tryRefs(&rules_->universal());
+    tryRefs(RuleSet::find(index.tags, tagName(element, tagScratch_)));
+    tryRefs(&index.universal);
     // A rule matched through several of its selectors counts once, with the greatest
     // specificity among them.
     std::sort(matched_.begin(), matched_.end());
     for (std::size_t m = 0; m < matched_.size(); ++m) {
-      if (m + 1 < matched_.size() && matched_[m + 1].first == matched_[m].first) continue;
-      const auto [r, specificity] = matched_[m];
-      const StyleRule& rule = rules_->rules()[r];
+      if (m + 1 < matched_.size() && matched_[m + 1].rule == matched_[m].rule) continue;
+      const Matched& found = matched_[m];
+      const StyleRule& rule = rules_->rules()[found.rule];
       const std::uint32_t rank = rules_->layerRank(rule.layer);
       for (std::size_t d = 0; d < rule.declarations.size(); ++d) {
         const Declaration& declaration = rule.declarations[d];
-        entries_.push_back({priorityOf(declaration, false, rank, specificity, r, d), &declaration});
+        Priority priority = priorityOf(declaration, false, rank, found.specificity, found.rule, d);
+        priority.nearness = found.nearness;
+        entries_.push_back({priority, &declaration});
       }
     }
-    if (styleAttributes_) {
+    if (styleAttributes_ && target == Target::Element) {
       if (const GumboAttribute* style = findAttribute(element, "style")) {
         auto& declarations = attributeDeclarations_[element];
         readStyleAttribute(style->value, *rules_, declarations);
@@ -229,9 +274,51 @@ class DocumentStyle final : public AuthorStyle {
               [](const Entry& a, const Entry& b) { return a.priority < b.priority; });
   }
 
+  // How many generations up from the element the nearest root of the scope is, with no limit
+  // of it in between; nothing when no root has the element in scope. A limit counts for every
+  // root above it; each (scope, element) is worked out once, so that a deep page costs its
+  // size for each @scope, not its size times its depth.
+  std::optional<std::uint32_t> scopeHops(const ScopeRule& scope, const GumboNode* element) const {
+    const auto matchesAny = [this](const SelectorList& list, const GumboNode* node) {
+      for (const ComplexSelector& s : list) {
+        if (++attempts_ > rules_->limits().matchAttempts) {
+          throw SheetTooCostly("matching the selectors takes more than " +
+                               std::to_string(rules_->limits().matchAttempts) + " tries");
+        }
+        if (matcher_.matches(s, node)) return true;
+      }
+      return false;
+    };
+    std::vector<const GumboNode*> below;  // the elements passed on the way up
+    std::optional<std::uint32_t> hops;
+    for (const GumboNode* n = element; n != nullptr && isElement(n); n = n->parent) {
+      const auto known = scopeMemo_.find({&scope, n});
+      if (known != scopeMemo_.end()) {
+        hops = known->second;
+        break;
+      }
+      if (matchesAny(*scope.start, n)) {
+        hops = 0;
+        scopeMemo_.emplace(std::make_pair(&scope, n), hops);
+        break;
+      }
+      if (scope.end && matchesAny(*scope.end, n)) {
+        scopeMemo_.emplace(std::make_pair(&scope, n), std::nullopt);
+        break;
+      }
+      below.push_back(n);
+    }
+    for (auto it = below.rbegin(); it != below.rend(); ++it) {
+      if (hops) ++*hops;
+      scopeMemo_.emplace(std::make_pair(&scope, *it), hops);
+    }
+    return hops;
+  }
+
   Priority priorityOf(const Declaration& d, bool attached, std::uint32_t rank, Specificity s,
                       std::size_t rule, std::size_t index) const {
     Priority p;
+    p.nearness = 0;
     p.level = static_cast<std::uint8_t>((d.important ? 2 : 0) | (attached ? 1 : 0));
     // Important declarations take the layers in reverse, the unlayered ones first.
     p.layer = d.important ? rules_->unlayeredRank() - rank : rank;
@@ -374,8 +461,7 @@ class DocumentStyle final : public AuthorStyle {
       if (s == State::Resolving || depth > 64) return std::nullopt;  // a cycle: invalid
       if (s == State::Done) {
         const auto found = own->find(name);
-        return found == own->end() ? std::nullopt
-                                   : std::optional<std::string_view>(*found->second);
+        return found == own->end() ? std::nullopt : std::optional<std::string_view>(*found->second);
       }
       s = State::Resolving;
       const Declaration& decl = *d->second;
@@ -404,8 +490,7 @@ class DocumentStyle final : public AuthorStyle {
         own->erase(name);
       }
       const auto found = own->find(name);
-      return found == own->end() ? std::nullopt
-                                 : std::optional<std::string_view>(*found->second);
+      return found == own->end() ? std::nullopt : std::optional<std::string_view>(*found->second);
     };
     for (const auto& [name, declaration] : declared) resolve(name, 0);
     return own;
@@ -416,9 +501,24 @@ class DocumentStyle final : public AuthorStyle {
   bool styleAttributes_;
   mutable SelectorMatcher matcher_;
   mutable std::unordered_map<const GumboNode*, Computed> memo_;
+  mutable std::unordered_map<std::pair<const GumboNode*, Target>, Computed, PairHash> pseudoMemo_;
+  struct ScopeHash {
+    std::size_t operator()(const std::pair<const ScopeRule*, const GumboNode*>& k) const noexcept {
+      return std::hash<const void*>{}(k.first) * 31 + std::hash<const void*>{}(k.second);
+    }
+  };
+  mutable std::unordered_map<std::pair<const ScopeRule*, const GumboNode*>,
+                             std::optional<std::uint32_t>, ScopeHash>
+      scopeMemo_;
   mutable std::unordered_map<const GumboNode*, std::vector<Declaration>> attributeDeclarations_;
   mutable std::vector<Entry> entries_;
-  mutable std::vector<std::pair<std::uint32_t, Specificity>> matched_;
+  struct Matched {
+    std::uint32_t rule;
+    Specificity specificity;
+    std::uint32_t nearness;
+    auto operator<=>(const Matched&) const = default;
+  };
+  mutable std::vector<Matched> matched_;
   mutable std::string keyScratch_;
   mutable std::string tagScratch_;
   mutable std::size_t attempts_ = 0;
@@ -485,10 +585,10 @@ std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode* document
       continue;
     }
     if (!source.linked) {
-      rules->addSheet(childText(source.element), {});
+      rules->addSheet(childText(source.element), {}, source.element);
     } else if (loader) {
       if (auto loaded = loader(attribute(source.element, "href"), {})) {
-        rules->addSheet(std::move(loaded->text), loaded->url);
+        rules->addSheet(std::move(loaded->text), loaded->url, source.element);
       }
     }
   }

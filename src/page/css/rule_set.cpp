@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "page/css/rule_set.h"
 
+#include <gumbo.h>
+
 #include <algorithm>
+#include <array>
 #include <functional>
 
 #include "infra/text.h"
@@ -14,18 +17,42 @@ namespace {
 
 // Where a list of rules or a block's contents sits: the rules around it.
 struct Context {
-  std::shared_ptr<const SelectorList> parent;  // the enclosing style rule's selectors
+  std::shared_ptr<const SelectorList> parent;  // the enclosing style rule's or @scope's selectors
+  Relation relation = Relation::Nested;        // Scoped: parent is an @scope's roots
+  bool inRule = false;                         // inside a style rule's block
+  std::shared_ptr<const ScopeRule> scope;
   std::uint32_t layer = 0;
   std::size_t depth = 0;
 };
+
+// Splits "value !important" into the value and its importance.
+std::span<const Token> withoutImportant(std::span<const Token> value, bool& important) {
+  value = trimmed(value);
+  important = false;
+  if (value.size() >= 2 && isIdent(value.back(), "important")) {
+    std::size_t k = value.size() - 1;
+    while (k > 0 && isWhitespace(value[k - 1])) --k;
+    if (k > 0 && isDelim(value[k - 1], '!')) {
+      important = true;
+      return trimmed(value.first(k - 1));
+    }
+  }
+  return value;
+}
 
 // Whether @supports' condition holds for what the reader supports; nothing when it does not
 // parse.
 class SupportsParser {
  public:
   SupportsParser(std::span<const Token> tokens, const std::vector<std::size_t>& ends,
-                 std::size_t offset, const SelectorLimits& limits, std::size_t depth = 0)
-      : t_(tokens), ends_(ends), offset_(offset), limits_(limits), depth_(depth) {}
+                 std::size_t offset, const SelectorLimits& limits, const Namespaces& namespaces,
+                 std::size_t depth = 0)
+      : t_(tokens),
+        ends_(ends),
+        offset_(offset),
+        limits_(limits),
+        namespaces_(namespaces),
+        depth_(depth) {}
 
   std::optional<bool> condition() {
     skipSpace();
@@ -80,7 +107,7 @@ class SupportsParser {
         for (const Token& token : list) {
           if (token.type == TokenType::Comma) return false;  // one complex selector only
         }
-        return !list.empty() && parseSelectorList(list, limits_).has_value();
+        return !list.empty() && parseSelectorList(list, limits_, nullptr, &namespaces_).has_value();
       }
       return false;  // general-enclosed: font-tech(), font-format() and the rest
     }
@@ -94,14 +121,14 @@ class SupportsParser {
       std::size_t k = 1;
       while (k < body.size() && isWhitespace(body[k])) ++k;
       if (k < body.size() && body[k].type == TokenType::Colon) {
-        std::span<const Token> value = trimmed(body.subspan(k + 1));
-        return supportsDeclaration(body[0].value, value);
+        bool important = false;
+        return supportsDeclaration(body[0].value, withoutImportant(body.subspan(k + 1), important));
       }
     }
     // Parentheses deeper than any real condition: invalid rather than a deep recursion.
     constexpr std::size_t kMaxDepth = 32;
     if (depth_ >= kMaxDepth) return std::nullopt;
-    SupportsParser nested(inside, ends_, innerOffset, limits_, depth_ + 1);
+    SupportsParser nested(inside, ends_, innerOffset, limits_, namespaces_, depth_ + 1);
     if (const auto c = nested.condition()) return c;
     return false;  // general-enclosed
   }
@@ -110,24 +137,10 @@ class SupportsParser {
   const std::vector<std::size_t>& ends_;
   std::size_t offset_;
   const SelectorLimits& limits_;
+  const Namespaces& namespaces_;
   std::size_t depth_;
   std::size_t i_ = 0;
 };
-
-// Splits "value !important" into the value and its importance.
-std::span<const Token> withoutImportant(std::span<const Token> value, bool& important) {
-  value = trimmed(value);
-  important = false;
-  if (value.size() >= 2 && isIdent(value.back(), "important")) {
-    std::size_t k = value.size() - 1;
-    while (k > 0 && isWhitespace(value[k - 1])) --k;
-    if (k > 0 && isDelim(value[k - 1], '!')) {
-      important = true;
-      return trimmed(value.first(k - 1));
-    }
-  }
-  return value;
-}
 
 }  // namespace
 
@@ -135,14 +148,16 @@ std::span<const Token> withoutImportant(std::span<const Token> value, bool& impo
 class SheetParser {
  public:
   SheetParser(RuleSet& set, std::string_view text, std::string_view baseUrl,
-              std::size_t importDepth, std::vector<std::string>& importChain)
+              std::size_t importDepth, std::vector<std::string>& importChain,
+              const GumboNode* owner = nullptr)
       : set_(set),
         text_(text),
         tokens_(tokenize(text)),
         ends_(blockEnds(tokens_)),
         baseUrl_(baseUrl),
         importDepth_(importDepth),
-        importChain_(importChain) {}
+        importChain_(importChain),
+        owner_(owner) {}
 
   void sheet(std::uint32_t layer) {
     Context context;
@@ -193,29 +208,30 @@ class SheetParser {
 
   // A list of rules: a sheet's top level or the block of a conditional rule.
   void ruleList(std::size_t i, std::size_t end, const Context& context, bool top) {
-    bool importsAllowed = top;
     while (!atEnd(i, end)) {
       const TokenType type = tokens_[i].type;
       if (type == TokenType::Whitespace ||
           (top && (type == TokenType::Cdo || type == TokenType::Cdc))) {
         ++i;
       } else if (type == TokenType::AtKeyword) {
-        i = atRule(i, end, context, importsAllowed);
+        i = atRule(i, end, context, top);
       } else {
-        importsAllowed = false;
-        i = qualifiedRule(i, end, context, false);
+        i = qualifiedRule(i, end, context, false, top);
       }
     }
   }
 
   // A style rule; nested ones stop at a ";" of the enclosing block.
-  std::size_t qualifiedRule(std::size_t i, std::size_t end, const Context& context, bool nested) {
+  std::size_t qualifiedRule(std::size_t i, std::size_t end, const Context& context, bool nested,
+                            bool top = false) {
     const std::size_t start = i;
     while (!atEnd(i, end)) {
       const TokenType type = tokens_[i].type;
       if (type == TokenType::OpenCurly) {
         const std::size_t close = blockEnd(i);
-        styleRule(range(start, i), i + 1, close, context);
+        if (styleRule(range(start, i), i + 1, close, context) && top) {
+          stage_ = Stage::Rules;
+        }
         return std::min(close + 1, end);
       }
       if (nested && type == TokenType::Semicolon) {
@@ -245,18 +261,22 @@ class SheetParser {
     return i;
   }
 
-  void styleRule(std::span<const Token> prelude, std::size_t from, std::size_t to,
+  // False when the selectors are invalid and the rule is dropped.
+  bool styleRule(std::span<const Token> prelude, std::size_t from, std::size_t to,
                  const Context& context) {
     enter(context);
-    auto selectors =
-        parseSelectorList(trimmed(prelude), set_.limits_.selectors, context.parent.get());
+    auto selectors = parseSelectorList(trimmed(prelude), set_.limits_.selectors,
+                                       context.parent.get(), &namespaces_, context.relation);
     if (!selectors) {
-      return;
+      return false;
     }
     Context inner = context;
     inner.parent = std::make_shared<const SelectorList>(std::move(*selectors));
+    inner.relation = Relation::Nested;
+    inner.inRule = true;
     ++inner.depth;
     blockContents(from, to, inner);
+    return true;
   }
 
   std::size_t newRule(const Context& context) {
@@ -265,6 +285,7 @@ class SheetParser {
     }
     StyleRule rule;
     rule.selectors = context.parent;
+    rule.scope = context.scope;
     rule.layer = context.layer;
     set_.rules_.push_back(std::move(rule));
     return set_.rules_.size() - 1;
@@ -285,8 +306,7 @@ class SheetParser {
       }
       if (type == TokenType::AtKeyword) {
         runOpen = false;
-        bool noImports = false;
-        i = atRule(i, end, context, noImports);
+        i = atRule(i, end, context, false);
         continue;
       }
       found.clear();
@@ -338,8 +358,8 @@ class SheetParser {
     return after;
   }
 
-  // An at-rule at i; the index after it.
-  std::size_t atRule(std::size_t i, std::size_t end, const Context& context, bool& importsAllowed) {
+  // An at-rule at i (top: at a sheet's top level); the index after it.
+  std::size_t atRule(std::size_t i, std::size_t end, const Context& context, bool top) {
     const std::string_view name = tokens_[i].value;
     std::size_t k = i + 1;
     std::size_t block = 0;
@@ -352,7 +372,7 @@ class SheetParser {
         hasBlock = true;
         break;
       }
-      if (context.parent && type == TokenType::CloseCurly) break;
+      if (context.inRule && type == TokenType::CloseCurly) break;
       k = next(k);
     }
     const std::span<const Token> prelude = range(i + 1, k);
@@ -360,7 +380,7 @@ class SheetParser {
         hasBlock ? std::min(blockEnd(block) + 1, end) : (atEnd(k, end) ? k : k + 1);
     const bool statement = !hasBlock;
     const auto body = [&](const Context& inner) {
-      if (context.parent) {
+      if (context.inRule) {
         blockContents(block + 1, blockEnd(block), inner);
       } else {
         ruleList(block + 1, blockEnd(block), inner, false);
@@ -368,36 +388,169 @@ class SheetParser {
     };
     Context inner = context;
     ++inner.depth;
-    const bool wasImportsAllowed = importsAllowed;
-    importsAllowed = false;
+    // What a valid rule here makes of the sheet's stage: @import and @namespace count only
+    // before the rules of other kinds; a rule that is dropped (unknown, invalid) changes nothing.
+    std::optional<Stage> reached;
     if (equalsIgnoringAsciiCase(name, "charset")) {
-      importsAllowed = wasImportsAllowed;
+      // Read as the sheet's encoding, if at all, before the parser; nothing here.
     } else if (equalsIgnoringAsciiCase(name, "import")) {
-      if (wasImportsAllowed && statement) {
-        importRule(prelude);
-        importsAllowed = true;
+      if (top && stage_ <= Stage::Imports && statement && importRule(prelude)) {
+        reached = Stage::Imports;
+      }
+    } else if (equalsIgnoringAsciiCase(name, "namespace")) {
+      if (top && stage_ <= Stage::Namespaces && statement && namespaceRule(prelude)) {
+        reached = Stage::Namespaces;
       }
     } else if (equalsIgnoringAsciiCase(name, "layer")) {
-      layerRule(prelude, statement, context, inner, body);
-      importsAllowed = wasImportsAllowed && statement;
+      if (layerRule(prelude, statement, context, inner, body)) {
+        reached = statement && stage_ <= Stage::Layers ? Stage::Layers : Stage::Rules;
+      }
     } else if (!hasBlock) {
-      // @namespace and the other statements: nothing that changes the text.
+      // The other statements: nothing that changes the text.
     } else if (equalsIgnoringAsciiCase(name, "media")) {
       enter(context);
+      reached = Stage::Rules;
       if (matchesMediaQueryList(prelude)) body(inner);
     } else if (equalsIgnoringAsciiCase(name, "supports")) {
       enter(context);
-      SupportsParser supports(prelude, ends_, i + 1, set_.limits_.selectors);
+      SupportsParser supports(prelude, ends_, i + 1, set_.limits_.selectors, namespaces_);
       const auto holds = supports.condition();
+      if (holds) reached = Stage::Rules;
       if (holds && *holds) body(inner);
+    } else if (equalsIgnoringAsciiCase(name, "scope")) {
+      enter(context);
+      if (const auto scope = scopeRule(prelude, context)) {
+        reached = Stage::Rules;
+        if (*scope) {
+          inner.parent = (*scope)->start;
+          inner.relation = Relation::Scoped;
+          inner.scope = *scope;
+          body(inner);
+        }
+      }
+    } else if (knownBlockRule(name)) {
+      // @container depends on the layout: its rules are left out, as are @font-face,
+      // @keyframes, @page and the like.
+      reached = Stage::Rules;
     }
-    // @container depends on the layout and @scope on roots the matcher does not know: their
-    // rules are left out, as are @font-face, @keyframes, @page and the unknown ones.
+    if (top && reached) stage_ = *reached;
     return after;
   }
 
+  static bool knownBlockRule(std::string_view name) {
+    constexpr std::array<std::string_view, 14> kKnown{"container",
+                                                      "font-face",
+                                                      "keyframes",
+                                                      "-webkit-keyframes",
+                                                      "page",
+                                                      "property",
+                                                      "counter-style",
+                                                      "font-palette-values",
+                                                      "font-feature-values",
+                                                      "view-transition",
+                                                      "starting-style",
+                                                      "position-try",
+                                                      "function",
+                                                      "custom-media"};
+    return std::any_of(kKnown.begin(), kKnown.end(),
+                       [name](std::string_view k) { return equalsIgnoringAsciiCase(name, k); });
+  }
+
+  // @scope [(<scope-start>)]? [to (<scope-end>)]?. Nothing when the prelude is invalid; a null
+  // scope when it has no start and the sheet no owner, whose parent would be the root.
+  std::optional<std::shared_ptr<const ScopeRule>> scopeRule(std::span<const Token> prelude,
+                                                            const Context& context) {
+    const std::span<const Token> p = trimmed(prelude);
+    const std::size_t base = static_cast<std::size_t>(p.data() - tokens_.data());
+    std::size_t k = 0;
+    const auto skipSpace = [&] {
+      while (k < p.size() && isWhitespace(p[k])) ++k;
+    };
+    // The tokens inside the parenthesised block at k; k moves past it.
+    const auto parenthesised = [&]() -> std::optional<std::span<const Token>> {
+      if (k >= p.size() || p[k].type != TokenType::OpenParen) return std::nullopt;
+      const std::size_t close = std::min(ends_[base + k] - base, p.size());
+      const std::span<const Token> inside = p.subspan(k + 1, close - k - 1);
+      k = close + 1;
+      return inside;
+    };
+    const auto start = parenthesised();
+    skipSpace();
+    std::optional<std::span<const Token>> end;
+    if (k < p.size() && isIdent(p[k], "to")) {
+      ++k;
+      skipSpace();
+      end = parenthesised();
+      if (!end) return std::nullopt;
+      skipSpace();
+    }
+    if (k < p.size()) return std::nullopt;
+    const SelectorLimits& limits = set_.limits_.selectors;
+    auto scope = std::make_shared<ScopeRule>();
+    if (start) {
+      auto roots = parseSelectorList(trimmed(*start), limits, context.parent.get(), &namespaces_,
+                                     context.relation);
+      if (!roots) return std::nullopt;
+      scope->start = std::make_shared<const SelectorList>(std::move(*roots));
+    } else if (owner_ != nullptr && owner_->parent != nullptr &&
+               owner_->parent->type == GUMBO_NODE_ELEMENT) {
+      scope->start = std::make_shared<const SelectorList>(elementSelector(owner_->parent));
+    }
+    if (!scope->start) {
+      if (end && !parseSelectorList(trimmed(*end), limits, nullptr, &namespaces_)) {
+        return std::nullopt;
+      }
+      return std::shared_ptr<const ScopeRule>();
+    }
+    if (end) {
+      auto limitsList = parseSelectorList(trimmed(*end), limits, scope->start.get(), &namespaces_,
+                                          Relation::Scoped);
+      if (!limitsList) return std::nullopt;
+      scope->end = std::make_shared<const SelectorList>(std::move(*limitsList));
+    }
+    return scope;
+  }
+
+  // A <string>, a <url> or url(<string>) at p[k]; k moves past it. Nothing when there is none.
+  std::optional<std::string_view> urlAt(std::span<const Token> p, std::size_t& k) const {
+    if (k >= p.size()) return std::nullopt;
+    if (p[k].type == TokenType::String || p[k].type == TokenType::Url) return p[k++].value;
+    if (p[k].type != TokenType::Function || !equalsIgnoringAsciiCase(p[k].value, "url")) {
+      return std::nullopt;
+    }
+    std::size_t j = k + 1;
+    while (j < p.size() && isWhitespace(p[j])) ++j;
+    if (j >= p.size() || p[j].type != TokenType::String) return std::nullopt;
+    const std::string_view text = p[j++].value;
+    while (j < p.size() && isWhitespace(p[j])) ++j;
+    if (j < p.size() && p[j].type != TokenType::CloseParen) return std::nullopt;
+    k = j + 1;
+    return text;
+  }
+
+  // @namespace <prefix>? [<string> | <url>]: the sheet's default namespace or a prefix's.
+  // False when the prelude is invalid.
+  bool namespaceRule(std::span<const Token> prelude) {
+    const std::span<const Token> p = trimmed(prelude);
+    std::size_t k = 0;
+    std::optional<std::string_view> prefix;
+    if (k < p.size() && p[k].type == TokenType::Ident) {
+      prefix = p[k++].value;
+      while (k < p.size() && isWhitespace(p[k])) ++k;
+    }
+    const auto uri = urlAt(p, k);
+    if (!uri || k < p.size()) return false;
+    if (prefix) {
+      namespaces_.prefixes[std::string(*prefix)] = std::string(*uri);
+    } else {
+      namespaces_.defaultUri = std::string(*uri);
+    }
+    return true;
+  }
+
+  // False when the prelude is invalid and the rule is dropped.
   template <typename Body>
-  void layerRule(std::span<const Token> prelude, bool statement, const Context& context,
+  bool layerRule(std::span<const Token> prelude, bool statement, const Context& context,
                  Context& inner, const Body& body) {
     // Names: ident ("." ident)*, comma-separated in the statement form.
     std::vector<std::vector<std::string_view>> names(1);
@@ -415,19 +568,19 @@ class SheetParser {
         names.emplace_back();
         expectName = true;
       } else {
-        return;  // invalid prelude: the rule is dropped
+        return false;
       }
     }
-    if (expectName && !(names.size() == 1 && names[0].empty())) return;
+    if (expectName && !(names.size() == 1 && names[0].empty())) return false;
     if (statement) {
-      if (names.size() == 1 && names[0].empty()) return;
+      if (names.size() == 1 && names[0].empty()) return false;
       for (const auto& path : names) {
         std::uint32_t layer = context.layer;
         for (const std::string_view part : path) layer = set_.childLayer(layer, part);
       }
-      return;
+      return true;
     }
-    if (names.size() != 1) return;
+    if (names.size() != 1) return false;
     enter(context);
     if (names[0].empty()) {
       inner.layer = set_.anonymousLayer(context.layer);
@@ -435,26 +588,17 @@ class SheetParser {
       for (const std::string_view part : names[0]) inner.layer = set_.childLayer(inner.layer, part);
     }
     body(inner);
+    return true;
   }
 
-  // @import <url> [layer | layer(name)]? [supports(...)]? <media-query-list>?
-  void importRule(std::span<const Token> prelude) {
+  // @import <url> [layer | layer(name)]? [supports(...)]? <media-query-list>?; false when
+  // the prelude is invalid.
+  bool importRule(std::span<const Token> prelude) {
     const std::span<const Token> p = trimmed(prelude);
-    if (p.empty()) return;
     std::size_t k = 0;
-    std::string href;
-    if (p[0].type == TokenType::String || p[0].type == TokenType::Url) {
-      href = p[0].value;
-      k = 1;
-    } else if (p[0].type == TokenType::Function && equalsIgnoringAsciiCase(p[0].value, "url")) {
-      const std::span<const Token> inside = trimmed(p.subspan(1));
-      if (inside.empty() || inside[0].type != TokenType::String) return;
-      href = inside[0].value;
-      while (k < p.size() && p[k].type != TokenType::CloseParen) ++k;
-      ++k;
-    } else {
-      return;
-    }
+    const auto url = urlAt(p, k);
+    if (!url) return false;
+    const std::string href(*url);
     const auto skipSpace = [&] {
       while (k < p.size() && isWhitespace(p[k])) ++k;
     };
@@ -480,10 +624,10 @@ class SheetParser {
         } else if (!expectName && isDelim(p[j], '.')) {
           expectName = true;
         } else {
-          return;
+          return false;
         }
       }
-      if (expectName) return;
+      if (expectName) return false;
       k = close + 1;
     }
     skipSpace();
@@ -498,19 +642,21 @@ class SheetParser {
       while (colon < body.size() && isWhitespace(body[colon])) ++colon;
       if (!body.empty() && body[0].type == TokenType::Ident && colon < body.size() &&
           body[colon].type == TokenType::Colon) {
-        holds = supportsDeclaration(body[0].value, trimmed(body.subspan(colon + 1)));
+        bool important = false;
+        holds = supportsDeclaration(body[0].value,
+                                    withoutImportant(body.subspan(colon + 1), important));
       } else {
-        SupportsParser supports(inside, ends_, at + 1, set_.limits_.selectors);
+        SupportsParser supports(inside, ends_, at + 1, set_.limits_.selectors, namespaces_);
         const auto c = supports.condition();
         holds = c && *c;
       }
-      if (!holds) return;
+      if (!holds) return true;
       k += close - at + 1;
     }
-    if (!matchesMediaQueryList(k < p.size() ? p.subspan(k) : std::span<const Token>())) return;
+    if (!matchesMediaQueryList(k < p.size() ? p.subspan(k) : std::span<const Token>())) return true;
     if (href.empty() || set_.loader_ == nullptr || !*set_.loader_ ||
         importDepth_ + 1 > set_.limits_.importDepth) {
-      return;
+      return true;
     }
     if (layered) {
       if (layerPath.empty()) {
@@ -520,11 +666,13 @@ class SheetParser {
       }
     }
     std::optional<LoadedSheet> loaded = (*set_.loader_)(href, baseUrl_);
-    if (!loaded) return;
+    if (!loaded) return true;
     if (std::find(importChain_.begin(), importChain_.end(), loaded->url) != importChain_.end()) {
-      return;  // a sheet importing itself
+      return true;  // a sheet importing itself
     }
-    set_.addSheetText(std::move(loaded->text), loaded->url, importDepth_ + 1, layer, importChain_);
+    set_.addSheetText(std::move(loaded->text), loaded->url, importDepth_ + 1, layer, importChain_,
+                      owner_);
+    return true;
   }
 
   RuleSet& set_;
@@ -534,6 +682,11 @@ class SheetParser {
   std::string baseUrl_;
   std::size_t importDepth_;
   std::vector<std::string>& importChain_;
+  const GumboNode* owner_;
+  // How far the sheet's top level is: @import and @namespace count only before other rules.
+  enum class Stage : std::uint8_t { Layers, Imports, Namespaces, Rules };
+  Stage stage_ = Stage::Layers;
+  Namespaces namespaces_;
 };
 
 RuleSet::RuleSet(const StyleLimits& limits, const SheetLoader* loader, bool quirks)
@@ -541,20 +694,21 @@ RuleSet::RuleSet(const StyleLimits& limits, const SheetLoader* loader, bool quir
   layers_.push_back({});
 }
 
-void RuleSet::addSheet(std::string text, std::string_view baseUrl) {
+void RuleSet::addSheet(std::string text, std::string_view baseUrl, const GumboNode* owner) {
   std::vector<std::string> chain;
-  addSheetText(std::move(text), baseUrl, 0, 0, chain);
+  addSheetText(std::move(text), baseUrl, 0, 0, chain, owner);
 }
 
 void RuleSet::addSheetText(std::string text, std::string_view baseUrl, std::size_t importDepth,
-                           std::uint32_t layer, std::vector<std::string>& chain) {
+                           std::uint32_t layer, std::vector<std::string>& chain,
+                           const GumboNode* owner) {
   sheetBytes_ += text.size();
   if (sheetBytes_ > limits_.sheetBytes) {
     throw SheetTooCostly("the sheets are over " + std::to_string(limits_.sheetBytes) + " bytes");
   }
   texts_.push_back(std::make_unique<const std::string>(std::move(text)));
   chain.emplace_back(baseUrl);
-  SheetParser parser(*this, *texts_.back(), baseUrl, importDepth, chain);
+  SheetParser parser(*this, *texts_.back(), baseUrl, importDepth, chain, owner);
   parser.sheet(layer);
   chain.pop_back();
 }
@@ -604,20 +758,27 @@ void RuleSet::finish() {
     if (rule.declarations.empty() || !rule.selectors) continue;
     for (std::size_t s = 0; s < rule.selectors->size(); ++s) {
       const ComplexSelector& selector = (*rule.selectors)[s];
-      if (selector.hasPseudoElement()) continue;
+      Target target = Target::Element;
+      if (selector.hasPseudoElement()) {
+        // The other pseudo-elements style no box among the element's own.
+        const std::string& name = selector.pseudoElementName();
+        if (name != "before" && name != "after") continue;
+        target = name == "before" ? Target::Before : Target::After;
+      }
+      Index& index = indexes_[static_cast<std::size_t>(target)];
       const RuleRef ref{static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(s)};
       switch (selector.keyKind()) {
         case ComplexSelector::KeyKind::Id:
-          ids_[key(selector.key())].push_back(ref);
+          index.ids[key(selector.key())].push_back(ref);
           break;
         case ComplexSelector::KeyKind::Class:
-          classes_[key(selector.key())].push_back(ref);
+          index.classes[key(selector.key())].push_back(ref);
           break;
         case ComplexSelector::KeyKind::Tag:
-          tags_[asciiLowered(selector.key())].push_back(ref);
+          index.tags[asciiLowered(selector.key())].push_back(ref);
           break;
         case ComplexSelector::KeyKind::None:
-          universal_.push_back(ref);
+          index.universal.push_back(ref);
           break;
       }
     }

@@ -4,6 +4,7 @@
 // its error recovery, nesting, @media, @supports, @layer and @import), kept in cascade order
 // and indexed by the key of each selector's rightmost compound. Private to the style engine.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,8 +20,16 @@
 
 namespace varnel::css {
 
+// An @scope's roots and limits. Its rules' selectors are parsed relative to the roots, and
+// match only between a root and its limits.
+struct ScopeRule {
+  std::shared_ptr<const SelectorList> start;
+  std::shared_ptr<const SelectorList> end;  // none without "to (...)"
+};
+
 struct StyleRule {
   std::shared_ptr<const SelectorList> selectors;
+  std::shared_ptr<const ScopeRule> scope;  // the innermost @scope around it, if any
   std::vector<Declaration> declarations;
   std::uint32_t layer = 0;  // a layer of the tree; its cascade rank once the sheets are in
 };
@@ -40,6 +49,10 @@ struct StringHash {
 using RuleIndex =
     std::unordered_map<std::string, std::vector<RuleRef>, StringHash, std::equal_to<>>;
 
+// What a selector styles: the element itself, or its ::before or ::after.
+enum class Target : std::uint8_t { Element, Before, After };
+inline constexpr std::size_t kTargetCount = 3;
+
 class RuleSet {
  public:
   // In quirks mode, ids and classes are indexed in lower case: they match ignoring case.
@@ -48,7 +61,10 @@ class RuleSet {
   // Parses a sheet and keeps its rules after those already in. baseUrl is the sheet's own
   // address (its @import resolve against it), empty for a style element's. Throws
   // SheetTooCostly past the bounds.
-  void addSheet(std::string text, std::string_view baseUrl);
+  // owner is the style or link element the sheet comes from, if any: the parent of it is the
+  // root of an @scope without a start.
+  void addSheet(std::string text, std::string_view baseUrl,
+                const GumboInternalNode* owner = nullptr);
   // Ranks the layers and builds the index; no sheet is added after.
   void finish();
 
@@ -60,10 +76,21 @@ class RuleSet {
   bool usesCustomProperties() const { return usesCustom_; }
   bool quirks() const { return quirks_; }
 
-  const std::vector<RuleRef>* byId(std::string_view id) const { return find(ids_, id); }
-  const std::vector<RuleRef>* byClass(std::string_view name) const { return find(classes_, name); }
-  const std::vector<RuleRef>* byTag(std::string_view tag) const { return find(tags_, tag); }
-  const std::vector<RuleRef>& universal() const { return universal_; }
+  // The selectors of a target by the key of their rightmost compound.
+  struct Index {
+    RuleIndex ids;
+    RuleIndex classes;
+    RuleIndex tags;
+    std::vector<RuleRef> universal;
+    bool empty() const {
+      return ids.empty() && classes.empty() && tags.empty() && universal.empty();
+    }
+  };
+  const Index& index(Target target) const { return indexes_[static_cast<std::size_t>(target)]; }
+  static const std::vector<RuleRef>* find(const RuleIndex& index, std::string_view key) {
+    const auto found = index.find(key);
+    return found == index.end() ? nullptr : &found->second;
+  }
 
   // Counts declarations against the document's bound (style attributes count too).
   void countDeclarations(std::size_t count);
@@ -78,13 +105,10 @@ class RuleSet {
 
  private:
   friend class SheetParser;
-  static const std::vector<RuleRef>* find(const RuleIndex& index, std::string_view key) {
-    const auto found = index.find(key);
-    return found == index.end() ? nullptr : &found->second;
-  }
 
   void addSheetText(std::string text, std::string_view baseUrl, std::size_t importDepth,
-                    std::uint32_t layer, std::vector<std::string>& chain);
+                    std::uint32_t layer, std::vector<std::string>& chain,
+                    const GumboInternalNode* owner);
 
   struct Layer {
     std::string name;  // empty for an anonymous layer, which no name reaches
@@ -102,10 +126,7 @@ class RuleSet {
   std::vector<StyleRule> rules_;
   std::vector<Layer> layers_;
   std::vector<std::uint32_t> ranks_;
-  RuleIndex ids_;
-  RuleIndex classes_;
-  RuleIndex tags_;
-  std::vector<RuleRef> universal_;
+  std::array<Index, kTargetCount> indexes_;
 };
 
 // The declarations of a style attribute (a declaration list: rules in it are passed over),

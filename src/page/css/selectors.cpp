@@ -27,9 +27,27 @@ enum class Combinator : std::uint8_t { Descendant, Child, NextSibling, Subsequen
 
 enum class AttrOp : std::uint8_t { Exists, Equals, Includes, DashMatch, Prefix, Suffix, Substring };
 enum class AttrCase : std::uint8_t { Default, Insensitive };
-// A namespace prefix: none written (any namespace for elements, none for attributes), "*|"
-// (any) or "|" (none).
-enum class Ns : std::uint8_t { Default, Any, None };
+// The namespace a type, universal or attribute selector asks for: any ("*|", or no prefix
+// without a default namespace), none ("|", or an attribute's without a prefix), one the tree
+// can hold, or another that nothing in it has.
+enum class Ns : std::uint8_t { Any, None, Html, Svg, MathMl, XLink, Xml, Xmlns, Other };
+
+Ns namespaceNamed(std::string_view uri) {
+  constexpr std::array<std::pair<std::string_view, Ns>, 6> kKnown{{
+      {"http://www.w3.org/1999/xhtml", Ns::Html},
+      {"http://www.w3.org/2000/svg", Ns::Svg},
+      {"http://www.w3.org/1998/Math/MathML", Ns::MathMl},
+      {"http://www.w3.org/1999/xlink", Ns::XLink},
+      {"http://www.w3.org/XML/1998/namespace", Ns::Xml},
+      {"http://www.w3.org/2000/xmlns/", Ns::Xmlns},
+  }};
+  for (const auto& [name, ns] : kKnown) {
+    if (uri == name) {
+      return ns;
+    }
+  }
+  return uri.empty() ? Ns::None : Ns::Other;
+}
 
 enum class Pseudo : std::uint8_t {
   Root,
@@ -65,7 +83,8 @@ enum class Pseudo : std::uint8_t {
   Valid,
   Invalid,
   Open,
-  Never,  // a state only a user (or a script) brings about
+  Element,  // one element of the document, named by its node
+  Never,    // a state only a user (or a script) brings about
 };
 
 struct Simple {
@@ -79,11 +98,12 @@ struct Simple {
     PseudoElement
   };
   Kind kind = Kind::Universal;
-  Ns ns = Ns::Default;
+  Ns ns = Ns::Any;
   AttrOp op = AttrOp::Exists;
   AttrCase attrCase = AttrCase::Default;
   Pseudo pseudo = Pseudo::Never;
   bool zeroSpecificity = false;  // "&" outside a nested rule
+  bool scopeRoot = false;        // :scope inside @scope: a pseudo-class's specificity
   std::int64_t a = 0;
   std::int64_t b = 0;
   // Tag and attribute names in lower case; id; class; :lang's and :dir's value; a
@@ -91,6 +111,7 @@ struct Simple {
   std::string name;
   std::string value;                         // attribute value
   std::shared_ptr<const SelectorList> list;  // :not :is :where :has, :nth-child(of S), &
+  const GumboNode* node = nullptr;           // Pseudo::Element's
   std::uint32_t serial = 0;                  // names the selector list in the matcher's memo
   bool deep = false;  // the list holds lists of its own: its answers are worth keeping
 };
@@ -117,6 +138,7 @@ struct ComplexSelector::Impl {
   KeyKind keyKind = KeyKind::None;
   std::string key;
   bool pseudoElement = false;
+  std::string pseudoName;
 };
 
 ComplexSelector::ComplexSelector() : impl(std::make_unique<Impl>()) {}
@@ -128,6 +150,7 @@ Specificity ComplexSelector::specificity() const noexcept { return impl->specifi
 ComplexSelector::KeyKind ComplexSelector::keyKind() const noexcept { return impl->keyKind; }
 const std::string& ComplexSelector::key() const noexcept { return impl->key; }
 bool ComplexSelector::hasPseudoElement() const noexcept { return impl->pseudoElement; }
+const std::string& ComplexSelector::pseudoElementName() const noexcept { return impl->pseudoName; }
 
 namespace {
 
@@ -173,6 +196,9 @@ Specificity specificityOf(const Simple& s) {
       return {};
     case Simple::Kind::PseudoClass:
       break;
+  }
+  if (s.scopeRoot) {
+    return {0, 1, 0};
   }
   if (s.zeroSpecificity || s.pseudo == Pseudo::Where) {
     return {};
@@ -375,8 +401,13 @@ enum class ListKind : std::uint8_t { Plain, Forgiving, Relative };
 
 class Parser {
  public:
-  Parser(const SelectorLimits& limits, const SelectorList* parent)
-      : limits_(limits), parent_(parent) {}
+  Parser(const SelectorLimits& limits, const SelectorList* parent, const Namespaces* namespaces,
+         Relation relation)
+      : limits_(limits), parent_(parent), namespaces_(namespaces), relation_(relation) {
+    if (namespaces_ != nullptr && namespaces_->defaultUri) {
+      defaultNs_ = namespaceNamed(*namespaces_->defaultUri);
+    }
+  }
 
   std::optional<SelectorList> list(Tokens tokens, ListKind kind) {
     tokens = trim(tokens);
@@ -477,9 +508,12 @@ class Parser {
       }
     }
     const Compound& last = impl.compounds.back();
-    impl.pseudoElement = std::any_of(last.simples.begin(), last.simples.end(), [](const Simple& s) {
-      return s.kind == Simple::Kind::PseudoElement;
-    });
+    for (const Simple& s : last.simples) {
+      if (s.kind == Simple::Kind::PseudoElement) {
+        impl.pseudoElement = true;
+        impl.pseudoName = s.name;
+      }
+    }
     setKey(impl);
     return selector;
   }
@@ -525,7 +559,8 @@ class Parser {
     return std::nullopt;
   }
 
-  Simple nesting() {
+  // "&"; or with scopeRoot, :scope inside @scope.
+  Simple nesting(bool scopeRoot = false) {
     usedNesting_ = true;
     Simple s;
     s.kind = Simple::Kind::PseudoClass;
@@ -540,16 +575,17 @@ class Parser {
       *c.impl = *p.impl;
       copy->push_back(std::move(c));
     }
-    s.pseudo = Pseudo::Is;
+    s.scopeRoot = scopeRoot;
+    s.pseudo = relation_ == Relation::Scoped && !scopeRoot ? Pseudo::Where : Pseudo::Is;
     s.deep = true;  // nested rules' "&" stand for each other: keep each one's answers
     s.list = std::move(copy);
     s.serial = nextSerial();
     return s;
   }
 
-  // A namespace prefix before a type or attribute name: "*|" or "|"; an undeclared prefix
-  // fails (there is no @namespace here).
-  static bool prefix(Tokens t, std::size_t& pos, Ns& ns, bool& ok) {
+  // A namespace prefix before a type or attribute name: "*|", "|" or a declared "ns|"; ok is
+  // false for a prefix no @namespace declared.
+  bool prefix(Tokens t, std::size_t& pos, Ns& ns, bool& ok) const {
     const auto nameAfterBar = [&t](std::size_t at) {
       return at + 1 < t.size() && isDelim(t[at], '|') &&
              (t[at + 1].type == TokenType::Ident || isDelim(t[at + 1], '*'));
@@ -567,6 +603,14 @@ class Parser {
     }
     if (pos < t.size() && t[pos].type == TokenType::Ident && nameAfterBar(pos + 1)) {
       ok = false;
+      if (namespaces_ != nullptr) {
+        const auto declared = namespaces_->prefixes.find(t[pos].value);
+        if (declared != namespaces_->prefixes.end()) {
+          ns = namespaceNamed(declared->second);
+          pos += 2;
+          ok = true;
+        }
+      }
       return true;
     }
     return false;
@@ -593,6 +637,7 @@ class Parser {
       }
       if (typeAllowed && (tok.type == TokenType::Ident || isDelim(tok, '*') || isDelim(tok, '|'))) {
         bool ok = true;
+        s.ns = defaultNs_;
         prefix(t, pos, s.ns, ok);
         if (!ok || pos >= t.size()) {
           return std::nullopt;
@@ -660,13 +705,23 @@ class Parser {
     if (c.simples.empty()) {
       return std::nullopt;
     }
+    const bool typed = std::any_of(c.simples.begin(), c.simples.end(), [](const Simple& x) {
+      return x.kind == Simple::Kind::Tag || x.kind == Simple::Kind::Universal;
+    });
+    if (!typed && defaultNs_ != Ns::Any && topLevel()) {
+      // ".a" under a default namespace is "*.a" in it; inside :is() and the like it is not.
+      Simple universal;
+      universal.ns = defaultNs_;
+      c.simples.insert(c.simples.begin(), std::move(universal));
+    }
     return c;
   }
 
-  static bool attribute(Tokens t, Simple& s) {
+  bool attribute(Tokens t, Simple& s) const {
     t = trim(t);
     std::size_t pos = 0;
     s.kind = Simple::Kind::Attribute;
+    s.ns = Ns::None;
     bool ok = true;
     prefix(t, pos, s.ns, ok);
     if (!ok || pos >= t.size() || t[pos].type != TokenType::Ident) {
@@ -762,6 +817,10 @@ class Parser {
           s.name = legacy;
           return topLevel();
         }
+      }
+      if (relation_ == Relation::Scoped && parent_ != nullptr && nameIs(tok.value, "scope")) {
+        s = nesting(true);  // the scope's roots
+        return true;
       }
       for (const NamedPseudo& p : kPseudoClasses) {
         if (nameIs(tok.value, p.name)) {
@@ -971,6 +1030,9 @@ class Parser {
 
   const SelectorLimits& limits_;
   const SelectorList* parent_;
+  const Namespaces* namespaces_;
+  Relation relation_;
+  Ns defaultNs_ = Ns::Any;
   std::size_t depth_ = 0;
   bool inHas_ = false;
   bool usedNesting_ = false;
@@ -979,10 +1041,27 @@ class Parser {
 
 }  // namespace
 
+SelectorList elementSelector(const GumboInternalNode* element) {
+  Simple s;
+  s.kind = Simple::Kind::PseudoClass;
+  s.pseudo = Pseudo::Element;
+  s.node = element;
+  Compound c;
+  c.serial = nextSerial();
+  c.simples.push_back(std::move(s));
+  ComplexSelector selector;
+  selector.impl->compounds.push_back(std::move(c));
+  selector.impl->specificity = {0, 1, 0};
+  SelectorList list;
+  list.push_back(std::move(selector));
+  return list;
+}
+
 std::optional<SelectorList> parseSelectorList(std::span<const Token> prelude,
                                               const SelectorLimits& limits,
-                                              const SelectorList* parent) {
-  Parser parser(limits, parent);
+                                              const SelectorList* parent,
+                                              const Namespaces* namespaces, Relation relation) {
+  Parser parser(limits, parent, namespaces, relation);
   std::optional<SelectorList> list = parser.list(prelude, ListKind::Plain);
   if (list && list->empty()) {
     return std::nullopt;
@@ -1015,6 +1094,38 @@ constexpr std::array<std::string_view, 8> kReservedCustomNames{
 bool isHtml(const GumboNode* node) { return node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML; }
 
 bool isHtml(const GumboNode* node, GumboTag tag) { return gumbo_tree::isHtml(node, tag); }
+
+bool inNamespace(const GumboNode* node, Ns ns) {
+  switch (ns) {
+    case Ns::Any:
+      return true;
+    case Ns::Html:
+      return node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML;
+    case Ns::Svg:
+      return node->v.element.tag_namespace == GUMBO_NAMESPACE_SVG;
+    case Ns::MathMl:
+      return node->v.element.tag_namespace == GUMBO_NAMESPACE_MATHML;
+    default:
+      return false;  // every element of a parsed page is in one of those three
+  }
+}
+
+bool attributeInNamespace(const GumboAttribute* attr, Ns ns) {
+  switch (ns) {
+    case Ns::Any:
+      return true;
+    case Ns::None:
+      return attr->attr_namespace == GUMBO_ATTR_NAMESPACE_NONE;
+    case Ns::XLink:
+      return attr->attr_namespace == GUMBO_ATTR_NAMESPACE_XLINK;
+    case Ns::Xml:
+      return attr->attr_namespace == GUMBO_ATTR_NAMESPACE_XML;
+    case Ns::Xmlns:
+      return attr->attr_namespace == GUMBO_ATTR_NAMESPACE_XMLNS;
+    default:
+      return false;
+  }
+}
 
 // The element's local name; HTML's own names in lower case, others as the page wrote them.
 std::string_view elementName(const GumboNode* node) {
@@ -1315,9 +1426,9 @@ class Matching {
     const GumboNode* n = node(e);
     switch (s.kind) {
       case Simple::Kind::Universal:
-        return s.ns != Ns::None;
+        return inNamespace(n, s.ns);
       case Simple::Kind::Tag:
-        return s.ns != Ns::None && nameIs(elementName(n), s.name);
+        return inNamespace(n, s.ns) && nameIs(elementName(n), s.name);
       case Simple::Kind::Id: {
         const auto id = attributeValue(n, "id");
         return id && equals(*id, s.name, st_.quirks);
@@ -1349,7 +1460,7 @@ class Matching {
       if (!gumbo_tree::attributeNameIs(attr->name, s.name)) {
         continue;
       }
-      if (s.ns != Ns::Any && attr->attr_namespace != GUMBO_ATTR_NAMESPACE_NONE) {
+      if (!attributeInNamespace(attr, s.ns)) {
         continue;
       }
       if (attributeValueMatches(s, attr->value, ignoreCase)) {
@@ -1439,6 +1550,8 @@ class Matching {
         return isHtml(n) && !readWrite(e);
       case Pseudo::PlaceholderShown:
         return placeholderShown(n);
+      case Pseudo::Element:
+        return n == s.node;
       case Pseudo::Never:
         return false;
     }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "page/css/tokenizer.h"
@@ -53,6 +54,9 @@ class ComplexSelector {
   // True when the selector has a pseudo-element (::before, ::after, ...): it styles no
   // element's own text and the cascade leaves it out.
   bool hasPseudoElement() const noexcept;
+  // Its pseudo-element's name in lower case ("before", "after", "marker" for
+  // "::before::marker"); empty without one.
+  const std::string& pseudoElementName() const noexcept;
 
   struct Impl;
   std::unique_ptr<Impl> impl;
@@ -60,13 +64,32 @@ class ComplexSelector {
 
 using SelectorList = std::vector<ComplexSelector>;
 
+// A sheet's @namespace rules: its default namespace and its prefixes (case-sensitive), each
+// naming a namespace by its URI.
+struct Namespaces {
+  std::optional<std::string> defaultUri;
+  std::unordered_map<std::string, std::string> prefixes;
+};
+
+// How a rule's selectors relate to the parent list: nested in a style rule ("&" is
+// :is(parent)), or in @scope ("&" is :where(:scope), and :scope matches the scope's roots).
+enum class Relation : std::uint8_t { Nested, Scoped };
+
 // Parses a selector list. For a nested style rule, parent is the enclosing rule's list: "&"
 // stands for it, and a relative selector ("> a", "b") is taken as "& > a", "& b". Nothing
 // when the list is invalid (any selector in it invalid, an unknown pseudo-class, over the
-// limits): the whole rule is then dropped, as browsers do.
+// limits, a prefix no @namespace declared): the whole rule is then dropped, as browsers do.
+// Under a default namespace, type selectors without a prefix and the compounds without a type
+// selector (outside :is() and the like) match only elements in it.
 std::optional<SelectorList> parseSelectorList(std::span<const Token> prelude,
                                               const SelectorLimits& limits,
-                                              const SelectorList* parent = nullptr);
+                                              const SelectorList* parent = nullptr,
+                                              const Namespaces* namespaces = nullptr,
+                                              Relation relation = Relation::Nested);
+
+// A list of one selector that matches the element alone: the implicit root of an @scope
+// without a start.
+SelectorList elementSelector(const GumboInternalNode* element);
 
 // Matches selectors against the elements of one document. Keeps what it learns (element
 // indices among siblings, :has results, languages) so that matching a whole document stays

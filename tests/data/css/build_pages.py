@@ -782,6 +782,42 @@ add("interactions", """
     "<div class=i12><b>ab</b><i>12</i></div>",
 ])
 
+# --- @scope, and values only Chromium's own grammars know -------------------------------
+add("scope", """
+@scope (.s1) { b { text-transform: uppercase } }
+@scope (.s2) to (.lim) { b { text-transform: uppercase } }
+@scope (.s3) { :scope { text-transform: uppercase } }
+@scope (.s4o) { b { text-transform: uppercase } }
+@scope (.s4i) { b { text-transform: lowercase } }
+.s5 b { text-transform: uppercase }
+@scope (.s5) { b { text-transform: none } }
+@scope (.s6) { b { display: none } }
+.s7 b { text-transform: lowercase }
+@scope (.s7) { b { text-transform: uppercase } }
+@scope (.s8) { & b { text-transform: uppercase } }
+.s8 b { text-transform: lowercase }
+.s9 { --t: uppercase } .s9 b { all: var(--t) }
+@supports (color: red) and (gap: 1rem) { .s10 { text-transform: uppercase } }
+@supports (color: blah) { .s11 { display: none } }
+@scope (.s12) { @media screen { i { text-transform: uppercase } } }
+@scope (.nothing) { b { display: none } }
+""", [
+    "<span class=s1><b>в области</b></span> <b>вне</b>",
+    "<span class=s2><b>до</b> <i class=lim><b>за пределом</b></i></span>",
+    "<span class=s3>корень <b>и ниже</b></span>",
+    "<span class=s4o><b>внешний</b> <span class=s4i><b>ВНУТРЕННИЙ</b></span></span>",
+    "<span class=s5><b>специфичность первее</b></span>",
+    "a<span class=s6><b>скрыто</b></span>b",
+    "<span class=s7><b>область над порядком</b></span>",
+    "<span class=s8><b>Амперсанд Без Веса</b></span>",
+    "<span class=s9><b>all через var</b></span>",
+    "<span class=s10>supports color</span>",
+    "<span class=s11>supports blah</span>",
+    "<span class=s12><i>media в области</i></span>",
+    "<td><style>@scope { b { text-transform: uppercase } }</style><b>неявный</b> корень</td>",
+    "<b>вне неявного</b>",
+])
+
 
 def main():
     for name, (css, cases, doctype, html_attrs, extra_head, body_start) in PAGES.items():
