@@ -168,7 +168,7 @@ class DocumentStyle final : public AuthorStyle {
     const auto tryRefs = [&](const std::vector<RuleRef>* refs) {
       if (refs == nullptr) return;
       for (const RuleRef& ref : *refs) {
-        if (++attempts_ > rules_->limits().matchAttempts) {
+        if (++attempts_ + matcher_.scanned() > rules_->limits().matchAttempts) {
           throw SheetTooCostly("matching the selectors takes more than " +
                                std::to_string(rules_->limits().matchAttempts) + " tries");
         }

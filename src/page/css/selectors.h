@@ -79,6 +79,9 @@ class SelectorMatcher {
   SelectorMatcher& operator=(const SelectorMatcher&) = delete;
 
   bool matches(const ComplexSelector& selector, const GumboInternalNode* element);
+  // The elements that :has() has tried so far: the work one selector's match may hide,
+  // which the caller counts against its bound along with the selectors it tries.
+  std::uint64_t scanned() const noexcept;
 
  private:
   struct State;
