@@ -1191,12 +1191,16 @@ struct SelectorMatcher::State {
           last = id;
           elements.push_back(e);
           lastChild.push_back(kNone);
-          index.emplace(child, id);
           return id;
         },
         [&](std::uint32_t done, std::uint32_t) {
           elements[done].end = static_cast<std::uint32_t>(elements.size());
         });
+    // Filled once the count is known: no rehash on the way, one allocation for the buckets.
+    index.reserve(elements.size());
+    for (std::uint32_t id = 0; id < elements.size(); ++id) {
+      index.emplace(elements[id].node, id);
+    }
     for (Element& e : elements) {
       if (e.next == kNone) {
         std::uint32_t k = 1;
