@@ -122,7 +122,10 @@ class DocumentStyle final : public AuthorStyle {
       : document_(document),
         rules_(std::move(rules)),
         styleAttributes_(styleAttributes),
-        matcher_(document) {}
+        matcher_(document) {
+    // The readers ask for most elements of a page: their answers go in without a rehash.
+    memo_.reserve(matcher_.elementCount());
+  }
 
   std::optional<std::string_view> valueOf(const GumboNode* element,
                                           Property property) const override {

@@ -2073,6 +2073,8 @@ bool SelectorMatcher::matches(const ComplexSelector& selector, const GumboIntern
   return Matching<State>(*state_).complex(*selector.impl, found->second, kNone);
 }
 
+std::size_t SelectorMatcher::elementCount() const noexcept { return state_->elements.size(); }
+
 std::uint64_t SelectorMatcher::scanned() const noexcept { return state_->scanned; }
 
 }  // namespace varnel::css
