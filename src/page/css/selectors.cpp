@@ -1154,6 +1154,8 @@ struct SelectorMatcher::State {
   bool quirks = false;
   std::vector<Element> elements;  // in tree order
   std::unordered_map<const GumboNode*, std::uint32_t> index;
+  const GumboNode* lastNode = nullptr;  // the element matches() looked up last, and its index
+  std::uint32_t lastIndex = 0;
   std::unordered_map<MemoKey, bool, MemoHash> memo;
   std::unordered_map<MemoKey, std::pair<std::uint32_t, std::uint32_t>, MemoHash> nthOf;
   // Per compound of a :has(descendant): ranges of elements (begin to end, tree order) of
@@ -2066,11 +2068,17 @@ bool SelectorMatcher::matches(const ComplexSelector& selector, const GumboIntern
   if (element == nullptr || !isElement(element) || selector.impl->compounds.empty()) {
     return false;
   }
-  const auto found = state_->index.find(element);
-  if (found == state_->index.end()) {
-    return false;
+  // The cascade tries every candidate selector on one element before the next: the element's
+  // index is looked up once for all of them.
+  if (element != state_->lastNode) {
+    const auto found = state_->index.find(element);
+    if (found == state_->index.end()) {
+      return false;
+    }
+    state_->lastNode = element;
+    state_->lastIndex = found->second;
   }
-  return Matching<State>(*state_).complex(*selector.impl, found->second, kNone);
+  return Matching<State>(*state_).complex(*selector.impl, state_->lastIndex, kNone);
 }
 
 std::size_t SelectorMatcher::elementCount() const noexcept { return state_->elements.size(); }
