@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "page/css/document_style.h"
 #include "page/html_parser.h"
 #include "releases/release_table.h"
 
@@ -14,8 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ReleaseTable tl77(TableLayout::Platform);
   ReleaseTable reglament(TableLayout::Reglament);
   ReleaseTable tl81(TableLayout::Platform);
-  parser.ReadTable77(tl77);
-  parser.ReadReglamentTable(reglament);
-  parser.ReadTable81(tl81);
+  try {
+    parser.ReadTable77(tl77);
+    parser.ReadReglamentTable(reglament);
+    parser.ReadTable81(tl81);
+  } catch (const css::SheetTooCostly&) {
+    // The page's style over the bounds: the helper's bounded refusal.
+  }
   return 0;
 }

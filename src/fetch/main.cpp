@@ -24,6 +24,7 @@
 #include "fetch/sheet_broker.h"
 #include "infra/diagnostic_log.h"
 #include "infra/file_io_posix.h"
+#include "page/css/document_style.h"
 #include "page/html_document.h"
 #include "page/html_parser.h"
 #include "parser/page_answer.h"
@@ -70,9 +71,15 @@ PageAnswer answerOf(const THTMLParser& parser) {
   RowRecorder tl77 = record(PageTable::Table77);
   RowRecorder reglament = record(PageTable::Reglament);
   RowRecorder tl81 = record(PageTable::Table81);
-  parser.ReadTable77(tl77);
-  parser.ReadReglamentTable(reglament);
-  parser.ReadTable81(tl81);
+  try {
+    parser.ReadTable77(tl77);
+    parser.ReadReglamentTable(reglament);
+    parser.ReadTable81(tl81);
+  } catch (const css::SheetTooCostly& e) {
+    // Matching the page's selectors went over the bounds: no table is read.
+    answer = PageAnswer{};
+    answer.failure = e.what();
+  }
   return answer;
 }
 

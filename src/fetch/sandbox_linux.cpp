@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <linux/futex.h>
 #include <seccomp.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -75,6 +76,17 @@ bool confineToOpenDescriptors(std::string& failure) {
          {SCMP_SYS(pipe2), SCMP_SYS(futex), SCMP_SYS(sched_yield), SCMP_SYS(gettid),
           SCMP_SYS(getpid), SCMP_SYS(sigaltstack), SCMP_SYS(rt_sigprocmask)}) {
       if (result == 0) result = seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0);
+    }
+  }
+  // The process's own locks and once-flags: glibc wakes a pthread_once's waiters when it ends
+  // (the unwinder's set-up on the first exception thrown, ICU's set-up of its case mappings)
+  // and ends the process when the call fails. Private futexes reach no other process.
+  if (!kSanitized) {
+    for (const int op : {FUTEX_WAKE_PRIVATE, FUTEX_WAIT_PRIVATE}) {
+      if (result == 0) {
+        result = seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(futex), 1,
+                                  SCMP_A1(SCMP_CMP_EQ, static_cast<scmp_datum_t>(op)));
+      }
     }
   }
   // Memory, but never executable: a hostile page gets no place to put code.

@@ -132,12 +132,18 @@ HtmlDocument::~HtmlDocument() = default;
 
 std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string utf8,
                                                   const css::SheetLoader& loader) {
-  return parse(std::move(utf8), [&loader](const GumboNode* document) {
-    return css::readDocumentStyle(document, loader);
-  });
+  return build(
+      std::move(utf8),
+      [&loader](const GumboNode* document) { return css::readDocumentStyle(document, loader); },
+      true);
 }
 
 std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string utf8, const StyleReader& readStyle) {
+  return build(std::move(utf8), readStyle, false);
+}
+
+std::shared_ptr<HtmlDocument> HtmlDocument::build(std::string utf8, const StyleReader& readStyle,
+                                                  bool onlyWhereStyled) {
   std::shared_ptr<HtmlDocument> doc(new HtmlDocument());
   Impl& impl = *doc->impl_;
   impl.text = std::move(utf8);
@@ -145,20 +151,35 @@ std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string utf8, const StyleR
   if (impl.output == nullptr || impl.output->document == nullptr) {
     return nullptr;
   }
-  impl.style = readStyle(impl.output->document);
-  const css::AuthorStyle* style = impl.style.get();
-
   // Tree order; a template's content and what a browser reads as noscript text are not
-  // among the document's elements.
-  gumbo_tree::walk(impl.output->document, [&impl, style](const GumboNode* child) {
-    if (child->type != GUMBO_NODE_ELEMENT || isHtml(child, GUMBO_TAG_NOSCRIPT)) {
+  // among the document's elements. The same walk tells whether the page may carry author
+  // style at all (a style or link element, a style attribute), so that a page without any
+  // is walked once.
+  std::vector<const GumboNode*> tables;
+  bool mayBeStyled = false;
+  gumbo_tree::walk(impl.output->document, [&](const GumboNode* child) {
+    if (child->type != GUMBO_NODE_ELEMENT) {
+      return false;
+    }
+    const GumboTag tag = child->v.element.tag;
+    mayBeStyled = mayBeStyled || tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_LINK ||
+                  findAttribute(child, "style") != nullptr;
+    if (isHtml(child, GUMBO_TAG_NOSCRIPT)) {
       return false;
     }
     if (isHtml(child, GUMBO_TAG_TABLE)) {
-      impl.tables.push_back(HtmlElement(child, style));
+      tables.push_back(child);
     }
     return true;
   });
+  if (mayBeStyled || !onlyWhereStyled) {
+    impl.style = readStyle(impl.output->document);
+  }
+  const css::AuthorStyle* style = impl.style.get();
+  impl.tables.reserve(tables.size());
+  for (const GumboNode* table : tables) {
+    impl.tables.push_back(HtmlElement(table, style));
+  }
   return doc;
 }
 

@@ -97,6 +97,9 @@ class HtmlDocument {
 
  private:
   HtmlDocument();
+  // onlyWhereStyled: readStyle is not called for a page that carries no author style at all.
+  static std::shared_ptr<HtmlDocument> build(std::string utf8, const StyleReader& readStyle,
+                                             bool onlyWhereStyled);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

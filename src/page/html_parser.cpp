@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "page/cp1251.h"
+#include "page/css/document_style.h"
 #include "page/html_document.h"
 #include "parser/release_table_url.h"
 
@@ -52,6 +53,12 @@ bool THTMLParser::LoadDocument(std::string pageText) {
     Fdoc.reset();
     FLoaded = false;
     failure_ = "out of memory for the document";
+    return false;
+  } catch (const css::SheetTooCostly& e) {
+    // The page's style is over the reader's bounds: refused whole, as a page too big is.
+    Fdoc.reset();
+    FLoaded = false;
+    failure_ = e.what();
     return false;
   }
   // A parser fed by its caller (NoDownload) is loaded by this call alone.

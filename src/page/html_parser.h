@@ -38,9 +38,12 @@ class THTMLParser : public ReleasePage {
   THTMLParser& operator=(const THTMLParser&) = delete;
 
   // Stores the bytes, decodes them as Windows-1251 and builds Fdoc with the page's own style
-  // (its linked sheets through the parser's sheet loader). True on success.
+  // (its linked sheets through the parser's sheet loader). True on success; a page whose
+  // style is over the reader's bounds is not loaded, failure() naming the bound.
   bool LoadDocument(std::string pageText);
 
+  // The readers throw css::SheetTooCostly when matching the page's selectors goes over the
+  // reader's bounds (the style is worked out as the cells ask for it).
   void ReadTable77(TableSink& list) const override;
   void ReadTable81(TableSink& list) const override;
   void ReadReglamentTable(TableSink& list) const override;

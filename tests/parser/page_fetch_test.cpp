@@ -371,6 +371,37 @@ TEST_F(PageFetchTest, DeeplyNestedTablesAreReadWithinTheHelpersBounds) {
   EXPECT_TRUE(read->loaded()) << log();
 }
 
+// A page whose style is over the reader's bounds, as soon as its sheet is read or only once the
+// readers match it: the helper answers with the bound, as for any page it cannot read.
+TEST_F(PageFetchTest, APageWhoseStyleIsOverTheBoundsIsAnsweredWithTheBound) {
+  test::PageItems items;
+  items.t77 = {{"01.02.2024", "accounting", "7.70.1", std::nullopt}};
+  std::string deep;
+  for (int i = 0; i < 1500; ++i) deep += "<div>";
+  std::string rules;
+  while (rules.size() < 70000 * 3) rules += "a{}";
+  std::string universal;
+  for (int i = 0; i < 60000; ++i) universal += "*{float:left}";
+  const struct {
+    std::string sheet;
+    const char* failure;
+  } cases[] = {
+      {rules, "style sheet: more than 65536 rules"},
+      {universal, "style sheet: matching the selectors takes more than 20000000 tries"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failure);
+    std::string page = test::releasePageBytes(items);
+    page.insert(page.find("</head>"), "<style>" + c.sheet + "</style>");
+    page.insert(page.find("<body>") + 6, deep);
+    test::writeFile(dir.file("styled.html"), page);
+    const auto read =
+        fetch(fileRequest(test::builtFetchHelper(), dir.file("styled.html"), ReleaseTableURL()));
+    EXPECT_FALSE(read->loaded());
+    EXPECT_EQ(read->answer().failure, c.failure);
+  }
+}
+
 // The helper that has read its page and written part of an answer nobody reads yet is
 // blocked in write(), confined: the state it parsed in.
 TEST_F(PageFetchTest, TheHelperParsesWithoutPrivilegesDescriptorsOrSystemCallsBeyondItsNeeds) {

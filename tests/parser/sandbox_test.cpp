@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/futex.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +42,10 @@ std::string runConfined() {
     void* code = ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     report(code == MAP_FAILED && errno == EPERM);
     report(std::malloc(64 << 20) != nullptr);
+    // The process's own futexes (glibc's once-flags and locks), no shared one.
+    int word = 0;
+    report(::syscall(SYS_futex, &word, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0) == 0);
+    report(refused(::syscall(SYS_futex, &word, FUTEX_WAKE, 1, nullptr, nullptr, 0)));
     ::_exit(0);
   }
   ::close(ends[1]);
@@ -56,8 +62,9 @@ std::string runConfined() {
 }
 
 TEST(HelperSandbox, AfterTheFilterNoFileSocketOrProgramOnlyMemoryAndOpenDescriptors) {
-  // open, socket, execve, dup refused; mmap works; no executable memory; malloc works.
-  EXPECT_EQ(runConfined(), "yyyyyyyy");
+  // open, socket, execve, dup refused; mmap works; no executable memory; malloc works; only
+  // private futexes.
+  EXPECT_EQ(runConfined(), "yyyyyyyyyy");
 }
 
 }  // namespace

@@ -126,7 +126,10 @@ class DocumentStyle final : public AuthorStyle {
       : document_(document),
         rules_(std::move(rules)),
         styleAttributes_(styleAttributes),
-        matcher_(document) {}
+        matcher_(document) {
+    // The readers ask for most elements of a page: their answers go in without a rehash.
+    memo_.reserve(matcher_.elementCount());
+  }
 
   std::optional<std::string_view> valueOf(const GumboNode* element,
                                           Property property) const override {
@@ -204,7 +207,7 @@ class DocumentStyle final : public AuthorStyle {
     const auto tryRefs = [&](const std::vector<RuleRef>* refs) {
       if (refs == nullptr) return;
       for (const RuleRef& ref : *refs) {
-        if (++attempts_ > rules_->limits().matchAttempts) {
+        if (++attempts_ + matcher_.scanned() > rules_->limits().matchAttempts) {
           throw SheetTooCostly("matching the selectors takes more than " +
                                std::to_string(rules_->limits().matchAttempts) + " tries");
         }

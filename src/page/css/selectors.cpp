@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <tuple>
@@ -1264,8 +1265,15 @@ struct SelectorMatcher::State {
   bool quirks = false;
   std::vector<Element> elements;  // in tree order
   std::unordered_map<const GumboNode*, std::uint32_t> index;
+  const GumboNode* lastNode = nullptr;  // the element matches() looked up last, and its index
+  std::uint32_t lastIndex = 0;
   std::unordered_map<MemoKey, bool, MemoHash> memo;
   std::unordered_map<MemoKey, std::pair<std::uint32_t, std::uint32_t>, MemoHash> nthOf;
+  // Per compound of a :has(descendant): ranges of elements (begin to end, tree order) of
+  // which none matches it, merged as the scans find them; one entry per scan, not per
+  // element scanned.
+  std::unordered_map<std::uint32_t, std::map<std::uint32_t, std::uint32_t>> clean;
+  std::uint64_t scanned = 0;  // elements the :has() scans have tried
   std::vector<std::uint32_t> languageFrom;  // element whose attribute gives the language
   std::vector<std::int8_t> fieldsetDisabled;
   std::vector<std::uint8_t> checked;
@@ -1296,12 +1304,16 @@ struct SelectorMatcher::State {
           last = id;
           elements.push_back(e);
           lastChild.push_back(kNone);
-          index.emplace(child, id);
           return id;
         },
         [&](std::uint32_t done, std::uint32_t) {
           elements[done].end = static_cast<std::uint32_t>(elements.size());
         });
+    // Filled once the count is known: no rehash on the way, one allocation for the buckets.
+    index.reserve(elements.size());
+    for (std::uint32_t id = 0; id < elements.size(); ++id) {
+      index.emplace(elements[id].node, id);
+    }
     for (Element& e : elements) {
       if (e.next == kNone) {
         std::uint32_t k = 1;
@@ -1655,6 +1667,7 @@ class Matching {
           for (std::uint32_t x = first == Combinator::Child ? anchor + 1 : a.next;
                x != kNone && x < (first == Combinator::Child ? a.end : kNone);
                x = st_.elements[x].next) {
+            ++st_.scanned;
             if (compound(c, x)) {
               return true;
             }
@@ -1672,6 +1685,7 @@ class Matching {
                               : st_.elements[a.parent].end;
     }
     for (std::uint32_t x = begin; x < end; ++x) {
+      ++st_.scanned;
       if (complex(r, x, anchor)) {
         return true;
       }
@@ -1679,40 +1693,45 @@ class Matching {
     return false;
   }
 
-  // :has(C): whether an element below e matches compound C. What one scan learns (a subtree
-  // without a match, the ancestors of one) answers the scans of the elements around it.
+  // :has(C): whether an element below e matches compound C. What one scan learns (a range
+  // without a match, the ancestors of one) answers the scans of the elements around it, so
+  // that each element is scanned once per compound however the questions come.
   bool hasDescendant(const Compound& c, std::uint32_t e) {
     const auto key = [&c](std::uint32_t x) { return MemoKey{c.serial * 2, x, kDescendantMemo}; };
     const auto known = st_.memo.find(key(e));
     if (known != st_.memo.end()) {
       return known->second;
     }
-    std::vector<std::uint32_t> entered;
+    std::map<std::uint32_t, std::uint32_t>& clean = st_.clean[c.serial];
+    // The end of the clean range that holds x, or x when none does.
+    const auto cleanFrom = [&clean](std::uint32_t x) {
+      auto range = clean.upper_bound(x);
+      if (range == clean.begin()) return x;
+      --range;
+      return range->second > x ? range->second : x;
+    };
     const std::uint32_t end = st_.elements[e].end;
     std::uint32_t x = e + 1;
     std::uint32_t found = kNone;
     while (x < end) {
+      if (const std::uint32_t past = cleanFrom(x); past != x) {
+        x = past;
+        continue;
+      }
+      ++st_.scanned;
       if (compound(c, x)) {
         found = parent(x);
         break;
       }
       const auto below = st_.memo.find(key(x));
-      if (below != st_.memo.end()) {
-        if (below->second) {
-          found = x;
-          break;
-        }
-        x = st_.elements[x].end;
-        continue;
+      if (below != st_.memo.end() && below->second) {
+        found = x;
+        break;
       }
-      entered.push_back(x);
       ++x;
     }
+    addClean(clean, e + 1, std::min(x, end));
     if (found == kNone) {
-      st_.memo[key(e)] = false;
-      for (const std::uint32_t y : entered) {
-        st_.memo[key(y)] = false;
-      }
       return false;
     }
     for (std::uint32_t y = found; y != kNone && y >= e; y = parent(y)) {
@@ -1722,6 +1741,23 @@ class Matching {
       }
     }
     return true;
+  }
+
+  static void addClean(std::map<std::uint32_t, std::uint32_t>& clean, std::uint32_t begin,
+                       std::uint32_t end) {
+    if (begin >= end) {
+      return;
+    }
+    auto range = clean.lower_bound(begin);
+    if (range != clean.begin() && std::prev(range)->second >= begin) {
+      --range;
+      begin = range->first;
+    }
+    while (range != clean.end() && range->first <= end) {
+      end = std::max(end, range->second);
+      range = clean.erase(range);
+    }
+    clean.emplace(begin, end);
   }
 
   std::string_view languageOf(std::uint32_t e) {
@@ -2145,11 +2181,21 @@ bool SelectorMatcher::matches(const ComplexSelector& selector, const GumboIntern
   if (element == nullptr || !isElement(element) || selector.impl->compounds.empty()) {
     return false;
   }
-  const auto found = state_->index.find(element);
-  if (found == state_->index.end()) {
-    return false;
+  // The cascade tries every candidate selector on one element before the next: the element's
+  // index is looked up once for all of them.
+  if (element != state_->lastNode) {
+    const auto found = state_->index.find(element);
+    if (found == state_->index.end()) {
+      return false;
+    }
+    state_->lastNode = element;
+    state_->lastIndex = found->second;
   }
-  return Matching<State>(*state_).complex(*selector.impl, found->second, kNone);
+  return Matching<State>(*state_).complex(*selector.impl, state_->lastIndex, kNone);
 }
+
+std::size_t SelectorMatcher::elementCount() const noexcept { return state_->elements.size(); }
+
+std::uint64_t SelectorMatcher::scanned() const noexcept { return state_->scanned; }
 
 }  // namespace varnel::css

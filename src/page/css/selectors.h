@@ -102,6 +102,11 @@ class SelectorMatcher {
   SelectorMatcher& operator=(const SelectorMatcher&) = delete;
 
   bool matches(const ComplexSelector& selector, const GumboInternalNode* element);
+  // The elements of the document.
+  std::size_t elementCount() const noexcept;
+  // The elements that :has() has tried so far: the work one selector's match may hide,
+  // which the caller counts against its bound along with the selectors it tries.
+  std::uint64_t scanned() const noexcept;
 
  private:
   struct State;
