@@ -55,6 +55,7 @@ struct Display {
   Box box = Box::Inline;
   bool table = false;
   bool blockifiesItems = false;
+  bool captionOrColumn = false;  // a table part that holds no rows
 };
 
 // What an element grants its children: which of them count, and its computed style that
@@ -66,7 +67,8 @@ struct Context {
   text_transform::Transform transform;
   bool blockifyChildren = false;
   bool dropsWhiteSpaceText = false;  // white space alone in a table, a row, a flex container
-  bool outOfFlow = false;  // the element floats or is absolutely positioned
+  bool floats = false;      // the element's computed float is not none
+  bool positioned = false;  // its computed position is absolute or fixed
   Display display;
 };
 
@@ -104,6 +106,8 @@ struct Layout {
   bool visible = true;     // visibility: visible
   bool outOfFlow = false;  // a float or an absolutely positioned box: it leaves the line open
   bool paragraph = false;  // a p: two required line breaks
+  bool captionOrColumn = false;  // a table caption or column: in a table, but no row
+  bool positioned = false;  // absolutely positioned: capitalize reads on into it
 };
 
 // The style that applies: the browser's default one and, when the page has any, its own.
@@ -432,9 +436,9 @@ std::optional<Display> parseDisplay(std::string_view value) {
     } else if (word == "table-cell") {
       internal = Display{Box::Cell};
     } else if (word == "table-column" || word == "table-column-group") {
-      internal = Display{Box::EmptyBlock};
+      internal = Display{Box::EmptyBlock, false, false, true};
     } else if (word == "table-caption") {
-      internal = Display{Box::Block};
+      internal = Display{Box::Block, false, false, true};
     } else if (startsWithIgnoringAsciiCase(word, "ruby-")) {
       internal = Display{Box::Inline};
     } else {
@@ -604,6 +608,12 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
   Box box = display.box;
   switch (restyle) {
     case Restyle::Free:
+      // A select and an svg draw their content themselves: without a box of their own,
+      // nothing of them is rendered.
+      if (box == Box::Contents &&
+          (isHtml(node, GUMBO_TAG_SELECT) || node->v.element.tag == GUMBO_TAG_SVG)) {
+        box = Box::None;
+      }
       if (isHtml(node, GUMBO_TAG_BUTTON) &&
           (box == Box::Inline || box == Box::RowGroup || box == Box::Row || box == Box::Cell ||
            box == Box::EmptyBlock)) {
@@ -622,13 +632,15 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
       box = box == Box::None ? Box::None : ua.box;
       break;
   }
-  const bool floats = outOfFlowBy(author.valueOf(node, Property::Float), parent.outOfFlow,
+  const bool floats = outOfFlowBy(author.valueOf(node, Property::Float), parent.floats,
                                   [](std::string_view v) { return v != "none"; });
   const bool positioned =
-      outOfFlowBy(author.valueOf(node, Property::Position), parent.outOfFlow,
+      outOfFlowBy(author.valueOf(node, Property::Position), parent.positioned,
                   [](std::string_view v) { return v == "absolute" || v == "fixed"; });
   const bool boxed = box != Box::None && box != Box::Contents && box != Box::Break;
-  out.outOfFlow = boxed && (floats || positioned);
+  // A flex or grid item does not float: it stays in its container's flow.
+  out.positioned = boxed && positioned;
+  out.outOfFlow = out.positioned || (boxed && floats && !parent.blockifyChildren);
   if (boxed && (out.outOfFlow || parent.blockifyChildren) && restyle != Restyle::Fixed) {
     box = blockified(box);
   }
@@ -638,10 +650,12 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
                   (box == Box::Inline || box == Box::Block || box == Box::InlineBlock ||
                    box == Box::EmptyBlock);
   out.table = display.table && (box == Box::Block || box == Box::InlineBlock);
+  out.captionOrColumn = display.captionOrColumn && !out.outOfFlow && !parent.blockifyChildren;
   kids.blockifyChildren =
       box == Box::Contents ? parent.blockifyChildren : display.blockifiesItems && boxed;
-  kids.outOfFlow = floats || positioned;
-  kids.display = Display{box, out.table, display.blockifiesItems};
+  kids.floats = floats;
+  kids.positioned = positioned;
+  kids.display = Display{box, out.table, display.blockifiesItems, out.captionOrColumn};
   return out;
 }
 
@@ -650,7 +664,8 @@ Layout layoutOf(const GumboNode* node, const Context& ctx, const Sheet& sheet) {
   if (sheet.author != nullptr) {
     layout.children.display = Display{layout.box, layout.table, false};
     layout.children.blockifyChildren = false;
-    layout.children.outOfFlow = false;
+    layout.children.floats = false;
+    layout.children.positioned = false;
     layout = styled(node, layout, ctx, *sheet.author);
   }
   // Text of white space alone between the boxes of a table or of flex items has no box.
@@ -749,6 +764,65 @@ bool nextSiblingIs(const GumboNode* node, Box box, const Context& ctx, const She
     }
   }
   return false;
+}
+
+// What comes after a table part that has no table of its own, in the anonymous table that
+// holds it with the table parts beside it.
+enum class RunGoesOn : std::uint8_t { WithARow, NoMore, PastItsParent };
+
+// Whether, among the children of `parent` from index `from` on (rendered under `ctx`), a row
+// box comes before the anonymous table ends, or the parent's children end first. A row box is
+// a row, a cell (in a row of its own) or a row group with content; a caption, a column, white
+// space and what is not rendered pass; anything else ends the table. Inside a row group, any
+// content is in a row. Walked with a stack of its own, over display: contents and row groups.
+RunGoesOn rowAmong(const GumboNode* parent, unsigned from, const Context& ctx, bool inGroup,
+                   const Sheet& sheet) {
+  struct Level {
+    const GumboNode* node;
+    unsigned next;
+    Context ctx;
+    bool inGroup;
+  };
+  std::vector<Level> stack{{parent, from, ctx, inGroup}};
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    const GumboVector& children = childNodes(level.node);
+    if (level.next >= children.length) {
+      stack.pop_back();
+      continue;
+    }
+    const GumboNode* child = childAt(children, level.next++);
+    const bool grouped = level.inGroup;
+    if (isText(child)) {
+      if (isWhiteSpaceOnly(child->v.text.text)) {
+        continue;
+      }
+      return grouped ? RunGoesOn::WithARow : RunGoesOn::NoMore;
+    }
+    if (!isElement(child)) {
+      continue;
+    }
+    const Layout layout = childLayout(level.node, child, level.ctx, sheet);
+    switch (layout.box) {
+      case Box::None:
+        continue;
+      case Box::Contents:
+        stack.push_back({child, 0, layout.children, grouped});
+        continue;
+      case Box::RowGroup:
+        stack.push_back({child, 0, layout.children, true});
+        continue;
+      case Box::Row:
+      case Box::Cell:
+        return RunGoesOn::WithARow;
+      default:
+        if (layout.captionOrColumn) {
+          continue;
+        }
+        return grouped ? RunGoesOn::WithARow : RunGoesOn::NoMore;
+    }
+  }
+  return RunGoesOn::PastItsParent;
 }
 
 std::uint32_t decodeAt(std::string_view text, std::size_t pos) {
@@ -1013,7 +1087,20 @@ struct Frame {
   const GumboNode* lastCell;
   bool separatorAfter = false;    // a cell's tab, a row's line break
   TextCollector::LineState line;  // of the line around a float
+  // Of a row group outside a table and of an element without a box: whether a row box of
+  // the anonymous table around it comes after it, and whether its children are a group's.
+  bool looseGroup = false;
+  bool rowAfter = false;
+  bool inGroup = false;
 };
+
+// Whether a row box comes after `node`, a child of `parent`, in the anonymous table of table
+// parts around it (reaching past the parent when the parent is a part of it too).
+bool rowFollows(const GumboNode* node, const Frame& parent, const Sheet& sheet) {
+  const RunGoesOn after = rowAmong(parent.node, node->index_within_parent + 1,
+                                   parent.layout.children, parent.inGroup, sheet);
+  return after == RunGoesOn::WithARow || (after == RunGoesOn::PastItsParent && parent.rowAfter);
+}
 
 // The frame of an element the walk enters: a table finds its last rendered row, a row its last
 // rendered cell; anything else keeps those of the table and row around it.
@@ -1036,9 +1123,9 @@ bool separatorAfter(const GumboNode* node, Box box, const Frame& parent, const S
                : nextSiblingIs(node, Box::Cell, parent.layout.children, sheet);
   }
   if (box == Box::Row) {
-    return parent.layout.table || parent.layout.box == Box::RowGroup
+    return parent.layout.table || (parent.layout.box == Box::RowGroup && !parent.looseGroup)
                ? node != parent.lastRow
-               : nextSiblingIs(node, Box::Row, parent.layout.children, sheet);
+               : rowFollows(node, parent, sheet);
   }
   return false;
 }
@@ -1094,7 +1181,7 @@ void enterBox(TextCollector& out, const Layout& layout) {
 
 void leaveBox(TextCollector& out, const Frame& frame) {
   const Layout& layout = frame.layout;
-  // Capitalize reads the text of a float as part of the line around it.
+  // Capitalize reads on after a box from the last text inside it.
   const bool word = out.wordBefore();
   switch (layout.box) {
     case Box::Block:
@@ -1184,7 +1271,9 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
           line = out.enterOutOfFlow();
         }
         enterBox(out, layout);
-        if (layout.outOfFlow) {
+        // A float's text starts its own words; an absolutely positioned box's goes on from
+        // the text before it.
+        if (layout.positioned) {
           out.setWordBefore(line.wordBefore);
         }
         // Nothing inside a break or a replaced element is rendered.
@@ -1197,6 +1286,11 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         Frame inner = frameOf(child, layout, frame.lastRow, frame.lastCell, sheet);
         inner.separatorAfter = separatorAfter(child, layout.box, frame, sheet);
         inner.line = line;
+        inner.looseGroup = layout.box == Box::RowGroup && !frame.layout.table;
+        if (inner.looseGroup || layout.box == Box::Contents) {
+          inner.rowAfter = rowFollows(child, frame, sheet);
+          inner.inGroup = layout.box == Box::RowGroup || frame.inGroup;
+        }
         return inner;
       },
       [&out](const Frame& done, const Frame&) { leaveBox(out, done); });

@@ -519,6 +519,36 @@ const Case kStyledCases[] = {
      "xab"},
     {"prev collapsed space", "x <span style=\"text-transform:capitalize\"> ab</span>", "x Ab"},
     {"in block start", "x<div style=\"text-transform:capitalize\">ab</div>", "x\nAb"},
+    {"float starts a word",
+     "a<span style=\"text-transform:capitalize\">x<span style=\"float:left\">yz</span>ab</span>",
+     "ax\nYz\nab"},
+    {"absolute goes on with the word",
+     "<span style=\"text-transform:capitalize\">a<span "
+     "style=\"position:absolute\">yz</span>b</span>",
+     "A\nyz\nb"},
+    {"float inherit takes float only",
+     "<span style=\"position:absolute\">p<span style=\"float:inherit\">q</span>r</span>", "pqr"},
+    {"position inherit takes position only",
+     "<span style=\"float:left\">p<span style=\"position:inherit\">q</span>r</span>", "pqr"},
+    {"float flex item",
+     "<span style=\"display:flex\">x<span style=\"display:contents\">in <b "
+     "style=\"float:left\">fl</b></span>y</span>",
+     "xin\nfl\ny"},
+    {"select contents", "a<select style=\"display:contents\"><option>o</select>b", "ab"},
+    {"svg contents", "a<svg style=\"display:contents\"><text>t</text></svg>b", "ab"},
+    {"anonymous rows around a row",
+     "<span><b style=\"display:table-cell\">a</b><b style=\"display:table-cell\">b</b><i "
+     "style=\"display:table-row\">r</i> <b style=\"display:table-cell\">c</b></span>",
+     "a\tbr\nc"},
+    {"loose row group",
+     "<span><i style=\"display:table-row-group\"><i style=\"display:table-row\">g1</i><i "
+     "style=\"display:table-row\">g2</i></i></span>|<span><i style=\"display:table-row\">r</i><i "
+     "style=\"display:table-row-group\">g</i></span>",
+     "g1\ng2|r\ng"},
+    {"rows past a column and through contents",
+     "<span><i style=\"display:table-row\">r</i><i style=\"display:table-column\">c</i><i "
+     "style=\"display:contents\"><i style=\"display:table-row\">s</i></i></span>",
+     "r\n\ns"},
 };
 
 TEST(InnerText, HonoursThePagesOwnStyle) {
