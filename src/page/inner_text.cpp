@@ -251,7 +251,8 @@ Layout uaLayoutOfHtml(const GumboNode* node, const Context& ctx, bool quirks) {
     case GUMBO_TAG_MARQUEE:
       return {Box::InlineBlock, inner};
     case GUMBO_TAG_SELECT:
-      return {Box::Inline, scoped(ctx, Scope::Select, ctx.whiteSpace)};
+      // A form control: it takes room in its line, and its options have lines of their own.
+      return {Box::InlineBlock, scoped(ctx, Scope::Select, ctx.whiteSpace)};
     case GUMBO_TAG_UNKNOWN:
       // Elements newer than gumbo's list of tags.
       if (isNamed(node, "dialog")) {
@@ -614,10 +615,10 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
           (isHtml(node, GUMBO_TAG_SELECT) || node->v.element.tag == GUMBO_TAG_SVG)) {
         box = Box::None;
       }
-      if (isHtml(node, GUMBO_TAG_BUTTON) &&
+      if ((isHtml(node, GUMBO_TAG_BUTTON) || isHtml(node, GUMBO_TAG_SELECT)) &&
           (box == Box::Inline || box == Box::RowGroup || box == Box::Row || box == Box::Cell ||
            box == Box::EmptyBlock)) {
-        box = Box::InlineBlock;  // a button is an atomic box whatever its display
+        box = Box::InlineBlock;  // a form control is an atomic box whatever its display
       }
       break;
     case Restyle::Replaced:
@@ -692,6 +693,8 @@ Layout childLayout(const GumboNode* parent, const GumboNode* child, Context ctx,
 bool textRendered(Scope scope) { return scope == Scope::Normal || scope == Scope::SvgText; }
 
 bool isCollapsible(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool isAsciiWhiteSpace(char c) { return isCollapsible(c) || c == '\f'; }
 
 bool isWhiteSpaceOnly(std::string_view text) {
   return std::all_of(text.begin(), text.end(), isCollapsible);
@@ -947,6 +950,14 @@ class TextCollector {
 
   bool wordBefore() const noexcept { return wordBefore_; }
   void setWordBefore(bool word) noexcept { wordBefore_ = word; }
+  // Whether the last text or box met in tree order (an inline box aside) ends inside a word:
+  // what capitalize reads on from where a box ends and the line around it goes on.
+  bool lastInWord() const noexcept { return lastInWord_; }
+  // A box other than an inline one starts: its first text starts a word.
+  void boxStarts() noexcept {
+    wordBefore_ = false;
+    lastInWord_ = false;
+  }
 
   // The line around a float goes on after it: a space pending before the float is written
   // before the float's text if the line gets more content, and dropped if it ends.
@@ -982,9 +993,16 @@ class TextCollector {
   }
 
   void collapsed(std::string_view s, const TextStyle& style) {
+    // White space that collapses away at a line's start still ends a word for capitalize,
+    // but only in text that has more than white space (the browser keeps no box for that).
+    const bool endsWords = !isWhiteSpaceOnly(s);
     std::size_t i = 0;
     while (i < s.size()) {
       if (isCollapsible(s[i])) {
+        if (endsWords) {
+          wordBefore_ = false;
+          lastInWord_ = false;
+        }
         if (lineHasContent_ && !pendingSpace_) {
           pendingSpace_ = true;
           pendingSpaceVisible_ = style.visible;
@@ -1020,6 +1038,7 @@ class TextCollector {
     }
     if (styled_ && !piece.empty()) {
       wordBefore_ = text_transform::continuesWord(lastCodePoint(piece));
+      lastInWord_ = wordBefore_;
     }
     if (style.visible) {
       put(piece);
@@ -1075,6 +1094,7 @@ class TextCollector {
   bool pendingSpaceVisible_ = true;
   bool lastAtomic_ = false;
   bool wordBefore_ = false;
+  bool lastInWord_ = false;
   std::size_t spaceAt_ = std::string::npos;
 };
 
@@ -1092,6 +1112,8 @@ struct Frame {
   bool looseGroup = false;
   bool rowAfter = false;
   bool inGroup = false;
+  // Its parent is an inline box (or an element without a box inside one).
+  bool inInline = false;
 };
 
 // Whether a row box comes after `node`, a child of `parent`, in the anonymous table of table
@@ -1146,6 +1168,9 @@ void blockBreaks(TextCollector& out, const Layout& layout) {
 }
 
 void enterBox(TextCollector& out, const Layout& layout) {
+  if (layout.box != Box::Inline && layout.box != Box::Contents) {
+    out.boxStarts();
+  }
   if (layout.paragraph) {
     blockBreaks(out, layout);
   }
@@ -1182,7 +1207,7 @@ void enterBox(TextCollector& out, const Layout& layout) {
 void leaveBox(TextCollector& out, const Frame& frame) {
   const Layout& layout = frame.layout;
   // Capitalize reads on after a box from the last text inside it.
-  const bool word = out.wordBefore();
+  const bool word = out.lastInWord();
   switch (layout.box) {
     case Box::Block:
     case Box::EmptyBlock:
@@ -1219,6 +1244,11 @@ void leaveBox(TextCollector& out, const Frame& frame) {
   if (layout.paragraph) {
     blockBreaks(out, layout);
   }
+  // A block inside an inline: the text after it in the inline goes on from it (in a block
+  // container, that text would start a box of its own).
+  if (isBlockLevel(layout.box) && frame.inInline) {
+    out.setWordBefore(word);
+  }
   if (layout.outOfFlow) {
     out.leaveOutOfFlow(frame.line);
     out.setWordBefore(word);
@@ -1233,6 +1263,57 @@ bool isOneCharacter(std::string_view text) {
     return false;
   }
   return std::count_if(first + 1, last, [](char c) { return !isUtf8Continuation(c); }) == 0;
+}
+
+// An option's text as its select shows it: the text inside it but a script's, with ASCII
+// white space stripped and collapsed, whatever its style.
+std::string optionText(const GumboNode* option) {
+  std::string text;
+  walk(option, [&text](const GumboNode* child) {
+    if (isText(child)) {
+      text.append(child->v.text.text);
+      return false;
+    }
+    return child->type == GUMBO_NODE_ELEMENT && child->v.element.tag != GUMBO_TAG_SCRIPT;
+  });
+  std::string collapsed;
+  for (std::size_t i = 0; i < text.size();) {
+    if (isAsciiWhiteSpace(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && !isAsciiWhiteSpace(text[end])) {
+      ++end;
+    }
+    collapsed.append(collapsed.empty() ? "" : " ").append(text, i, end - i);
+    i = end;
+  }
+  return collapsed;
+}
+
+// A child of a select or of its option group: a select draws its options itself, each on a
+// line of its own, and a line for each group; their own display and visibility do not count.
+std::optional<Frame> selectPart(TextCollector& out, const GumboNode* child, const Frame& frame) {
+  const Context& ctx = frame.layout.children;
+  const bool visible = ctx.visibility == Visibility::Visible;
+  if (isHtml(child, GUMBO_TAG_OPTION)) {
+    if (visible) {
+      out.requireBreaks(1);
+      out.string(optionText(child));
+      out.requireBreaks(1);
+    }
+    return std::nullopt;
+  }
+  if (ctx.scope != Scope::Select || !isHtml(child, GUMBO_TAG_OPTGROUP)) {
+    return std::nullopt;
+  }
+  if (visible) {
+    out.requireBreaks(1);
+  }
+  Frame group{child, {Box::Contents, ctx}, frame.lastRow, frame.lastCell, false, {}};
+  group.layout.children.scope = Scope::OptGroup;
+  return group;
 }
 
 // The rendered text of `root`'s children; `rootLayout` is how `root` itself renders.
@@ -1262,6 +1343,9 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         if (!isElement(child)) {
           return std::nullopt;
         }
+        if (ctx.scope == Scope::Select || ctx.scope == Scope::OptGroup) {
+          return selectPart(out, child, frame);
+        }
         const Layout layout = childLayout(frame.node, child, ctx, sheet);
         if (layout.box == Box::None) {
           return std::nullopt;
@@ -1286,6 +1370,8 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         Frame inner = frameOf(child, layout, frame.lastRow, frame.lastCell, sheet);
         inner.separatorAfter = separatorAfter(child, layout.box, frame, sheet);
         inner.line = line;
+        inner.inInline = frame.layout.box == Box::Inline ||
+                         (frame.layout.box == Box::Contents && frame.inInline);
         inner.looseGroup = layout.box == Box::RowGroup && !frame.layout.table;
         if (inner.looseGroup || layout.box == Box::Contents) {
           inner.rowAfter = rowFollows(child, frame, sheet);

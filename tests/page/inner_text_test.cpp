@@ -130,6 +130,14 @@ const Case kCases[] = {
     {"select shows options as lines",
      "s<select><option>o1</option><optgroup label=g><option>o2</optgroup>  t <b>b</b></select>e",
      "s\no1\no2\ne"},
+    {"select keeps the spaces around it",
+     "x <select><option>o</option></select> y|x <select></select> y|x <select><optgroup "
+     "label=g></optgroup></select> y",
+     "x \no\n y|x  y|x \n y"},
+    {"option text",
+     "<select><option> a  <b>b</b>\n<script>s</script>c&nbsp;&nbsp;d </option><option "
+     "label=l>e</option></select>",
+     "a b c\u00a0\u00a0d\ne"},
     {"option outside select", "a<option>o</option>b<optgroup>g</optgroup>c", "a\no\nb\ng\nc"},
     {"ruby", "a<rt>b</rt>c<ruby>d<rp>(</rp><rt>r</rt><rp>)</rp></ruby>", "abcdr"},
     {"details",
@@ -535,6 +543,19 @@ const Case kStyledCases[] = {
      "style=\"float:left\">fl</b></span>y</span>",
      "xin\nfl\ny"},
     {"select contents", "a<select style=\"display:contents\"><option>o</select>b", "ab"},
+    {"options as they are",
+     "a<select style=\"text-transform:uppercase;white-space:pre\"><option "
+     "style=\"text-transform:uppercase;display:none\">  x  y </option><optgroup "
+     "style=\"display:none\"><option style=\"visibility:hidden\">o</option></optgroup></select>b",
+     "a\nx y\no\nb"},
+    {"capitalize after a block in an inline",
+     "<span style=\"text-transform:capitalize\">x<div>y</div>ab<p>c</p>de<div "
+     "style=\"display:flex\"><i>f</i></div>gh<div></div>ij<div>k</div> lm</span>",
+     "X\nY\nab\n\nC\n\nde\nF\ngh\nIj\nK\nLm"},
+    {"capitalize after a block in a block",
+     "<div style=\"text-transform:capitalize\">x<div>y</div>ab<span "
+     "style=\"display:inline-block\"><div>c</div></span>de</div>",
+     "X\nY\nAb\nC\nde"},
     {"svg contents", "a<svg style=\"display:contents\"><text>t</text></svg>b", "ab"},
     {"anonymous rows around a row",
      "<span><b style=\"display:table-cell\">a</b><b style=\"display:table-cell\">b</b><i "
