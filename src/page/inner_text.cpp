@@ -1114,7 +1114,33 @@ struct Frame {
   bool inGroup = false;
   // Its parent is an inline box (or an element without a box inside one).
   bool inInline = false;
+  // The last of the table parts that an anonymous inline table holds inside an inline box.
+  bool endsInlineTable = false;
 };
+
+bool isTablePart(const Layout& layout) {
+  return layout.box == Box::Row || layout.box == Box::Cell || layout.box == Box::RowGroup ||
+         layout.captionOrColumn;
+}
+
+// Whether the next box after `node` (white space and what has no box passed) is a table part.
+bool tablePartFollows(const GumboNode* node, const Frame& parent, const Sheet& sheet) {
+  const GumboVector& siblings = childNodes(parent.node);
+  for (unsigned i = node->index_within_parent + 1; i < siblings.length; ++i) {
+    const GumboNode* sibling = childAt(siblings, i);
+    if (isText(sibling)) {
+      if (!isWhiteSpaceOnly(sibling->v.text.text)) {
+        return false;
+      }
+    } else if (isElement(sibling)) {
+      const Layout layout = childLayout(parent.node, sibling, parent.layout.children, sheet);
+      if (layout.box != Box::None) {
+        return isTablePart(layout);
+      }
+    }
+  }
+  return false;
+}
 
 // Whether a row box comes after `node`, a child of `parent`, in the anonymous table of table
 // parts around it (reaching past the parent when the parent is a part of it too).
@@ -1253,6 +1279,10 @@ void leaveBox(TextCollector& out, const Frame& frame) {
     out.leaveOutOfFlow(frame.line);
     out.setWordBefore(word);
   }
+  if (frame.endsInlineTable) {
+    out.endLine();
+    out.atomic();
+  }
 }
 
 // math-auto changes a text node that is one letter alone.
@@ -1354,6 +1384,14 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         if (layout.outOfFlow) {
           line = out.enterOutOfFlow();
         }
+        const bool inInline = frame.layout.box == Box::Inline ||
+                              (frame.layout.box == Box::Contents && frame.inInline);
+        // Table parts inside an inline box are held by an anonymous inline table: an atomic
+        // box in the line, which keeps the spaces around it.
+        const bool inlineTable = inInline && isTablePart(layout);
+        if (inlineTable) {
+          out.atomic();
+        }
         enterBox(out, layout);
         // A float's text starts its own words; an absolutely positioned box's goes on from
         // the text before it.
@@ -1364,14 +1402,16 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         if (layout.box == Box::Break || layout.box == Box::Atomic ||
             layout.box == Box::EmptyBlock) {
           Frame done{child, layout, nullptr, nullptr, false, line};
+          done.inInline = inInline;
+          done.endsInlineTable = inlineTable && !tablePartFollows(child, frame, sheet);
           leaveBox(out, done);
           return std::nullopt;
         }
         Frame inner = frameOf(child, layout, frame.lastRow, frame.lastCell, sheet);
         inner.separatorAfter = separatorAfter(child, layout.box, frame, sheet);
         inner.line = line;
-        inner.inInline = frame.layout.box == Box::Inline ||
-                         (frame.layout.box == Box::Contents && frame.inInline);
+        inner.inInline = inInline;
+        inner.endsInlineTable = inlineTable && !tablePartFollows(child, frame, sheet);
         inner.looseGroup = layout.box == Box::RowGroup && !frame.layout.table;
         if (inner.looseGroup || layout.box == Box::Contents) {
           inner.rowAfter = rowFollows(child, frame, sheet);

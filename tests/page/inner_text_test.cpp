@@ -566,6 +566,12 @@ const Case kStyledCases[] = {
      "style=\"display:table-row\">g2</i></i></span>|<span><i style=\"display:table-row\">r</i><i "
      "style=\"display:table-row-group\">g</i></span>",
      "g1\ng2|r\ng"},
+    {"table parts in an inline keep the spaces around them",
+     "<b>ij <i style=\"display:table-caption\">x</i> zz</b>|<b>ij <i "
+     "style=\"display:table-cell\">x</i> <i style=\"display:table-cell\">y</i> zz</b>|<b>ij <i "
+     "style=\"display:table-row;visibility:hidden\">x</i> zz</b>|ij <i "
+     "style=\"display:table-cell\">x</i> zz",
+     "ij \nx\n zz|ij x\ty zz|ij  zz|ijxzz"},
     {"rows past a column and through contents",
      "<span><i style=\"display:table-row\">r</i><i style=\"display:table-column\">c</i><i "
      "style=\"display:contents\"><i style=\"display:table-row\">s</i></i></span>",
