@@ -643,7 +643,8 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
   out.positioned = boxed && positioned;
   out.outOfFlow = out.positioned || (boxed && floats && !parent.blockifyChildren);
   if (boxed && (out.outOfFlow || parent.blockifyChildren) && restyle != Restyle::Fixed) {
-    box = blockified(box);
+    // A blockified table column is a block container like any other: its content counts.
+    box = restyle == Restyle::Free && display.captionOrColumn ? Box::Block : blockified(box);
   }
   out.box = box;
   // A p has its two line breaks in any display but the internal table ones.
@@ -988,7 +989,9 @@ class TextCollector {
     }
     flushSpace(decodeAt(s, 0));
     written(s, style);
-    lineHasContent_ = true;
+    // White space that collapses is dropped after a preserved line break, as at any line's
+    // start.
+    lineHasContent_ = s.back() != '\n';
     lastAtomic_ = false;
   }
 

@@ -572,6 +572,14 @@ const Case kStyledCases[] = {
      "style=\"display:table-row;visibility:hidden\">x</i> zz</b>|ij <i "
      "style=\"display:table-cell\">x</i> zz",
      "ij \nx\n zz|ij x\ty zz|ij  zz|ijxzz"},
+    {"blockified table column",
+     "a<div style=\"float:left;display:table-column\">col</div>b<div style=\"display:flex\"><i "
+     "style=\"display:table-column\">c2</i></div>",
+     "a\ncol\nb\nc2"},
+    {"collapsed space after a preserved line break",
+     "<span style=\"white-space:pre-wrap\">a\n</span> <b>b</b>|<span "
+     "style=\"white-space:pre-wrap\">c\n</span><span style=\"visibility:hidden\">h</span> d",
+     "a\nb|c\n d"},
     {"rows past a column and through contents",
      "<span><i style=\"display:table-row\">r</i><i style=\"display:table-column\">c</i><i "
      "style=\"display:contents\"><i style=\"display:table-row\">s</i></i></span>",
