@@ -652,7 +652,8 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
                   (box == Box::Inline || box == Box::Block || box == Box::InlineBlock ||
                    box == Box::EmptyBlock);
   out.table = display.table && (box == Box::Block || box == Box::InlineBlock);
-  out.captionOrColumn = display.captionOrColumn && !out.outOfFlow && !parent.blockifyChildren;
+  out.captionOrColumn = display.captionOrColumn && restyle == Restyle::Free && !out.outOfFlow &&
+                        !parent.blockifyChildren;
   kids.blockifyChildren =
       box == Box::Contents ? parent.blockifyChildren : display.blockifiesItems && boxed;
   kids.floats = floats;

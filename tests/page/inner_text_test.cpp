@@ -572,6 +572,8 @@ const Case kStyledCases[] = {
      "style=\"display:table-row;visibility:hidden\">x</i> zz</b>|ij <i "
      "style=\"display:table-cell\">x</i> zz",
      "ij \nx\n zz|ij x\ty zz|ij  zz|ijxzz"},
+    {"br as a table column is a line break still",
+     "a <u><br style=\"display:table-column\"><span>b</span></u>", "a\nb"},
     {"blockified table column",
      "a<div style=\"float:left;display:table-column\">col</div>b<div style=\"display:flex\"><i "
      "style=\"display:table-column\">c2</i></div>",
