@@ -938,6 +938,9 @@ class TextCollector {
     spaceAt_ = std::string::npos;
   }
 
+  // A br that preserves spaces keeps the collapsible space before it.
+  void keepPendingSpace() { flushSpace('\n'); }
+
   void requireBreaks(int count) { pendingBreaks_ = std::max(pendingBreaks_, count); }
 
   // Breaks inside a line that goes on: a space pending before them is written before them.
@@ -1222,6 +1225,10 @@ void enterBox(TextCollector& out, const Layout& layout) {
       out.endLine();
       break;
     case Box::Break:
+      if (layout.children.whiteSpace == WhiteSpace::Preserve ||
+          layout.children.whiteSpace == WhiteSpace::PreserveSpaces) {
+        out.keepPendingSpace();
+      }
       out.endLine();
       if (layout.visible) {
         out.string("\n");

@@ -572,6 +572,10 @@ const Case kStyledCases[] = {
      "style=\"display:table-row;visibility:hidden\">x</i> zz</b>|ij <i "
      "style=\"display:table-cell\">x</i> zz",
      "ij \nx\n zz|ij x\ty zz|ij  zz|ijxzz"},
+    {"br that preserves spaces keeps the space before it",
+     "a <br style=\"white-space:pre-wrap\">b <br style=\"white-space:pre-line\">c <u "
+     "style=\"white-space:pre\"><br></u>d",
+     "a \nb\nc \nd"},
     {"br as a table column is a line break still",
      "a <u><br style=\"display:table-column\"><span>b</span></u>", "a\nb"},
     {"blockified table column",
