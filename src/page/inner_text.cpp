@@ -647,10 +647,10 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
     box = restyle == Restyle::Free && display.captionOrColumn ? Box::Block : blockified(box);
   }
   out.box = box;
-  // A p has its two line breaks in any display but the internal table ones.
+  // A p has its two line breaks in any display but a row's and a cell's.
   out.paragraph = isHtml(node, GUMBO_TAG_P) &&
                   (box == Box::Inline || box == Box::Block || box == Box::InlineBlock ||
-                   box == Box::EmptyBlock);
+                   box == Box::EmptyBlock || box == Box::RowGroup);
   out.table = display.table && (box == Box::Block || box == Box::InlineBlock);
   out.captionOrColumn = display.captionOrColumn && restyle == Restyle::Free && !out.outOfFlow &&
                         !parent.blockifyChildren;

@@ -310,6 +310,10 @@ const Case kStyledCases[] = {
     {"li inline", "<ul><li style=\"display:inline\">a</li><li style=\"display:inline\">b</li></ul>",
      "ab"},
     {"inline-block p", "a<p style=\"display:inline-block\">b</p>c", "a\n\nb\n\nc"},
+    {"table part p",
+     "a<p style=\"display:table-row-group\">p</p>b<p style=\"display:table-row\">r</p>c<p "
+     "style=\"display:table-cell\">d</p>e",
+     "a\n\np\n\nbrcde"},
     {"flex p", "a<span style=\"display:flex\"><p>b</p></span>c", "a\n\nb\n\nc"},
     {"hidden span", "a<span style=\"visibility:hidden\">b</span>c", "ac"},
     {"hidden block", "a<div style=\"visibility:hidden\">b</div>c", "ac"},
