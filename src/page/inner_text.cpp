@@ -941,6 +941,11 @@ class TextCollector {
   // A br that preserves spaces keeps the collapsible space before it.
   void keepPendingSpace() { flushSpace('\n'); }
 
+  // Whether what comes is written, or only read for the state of the line it is in (the text
+  // around an inline element whose own text is asked for). A space that collapses belongs to
+  // the text where its run of white space starts.
+  void capture(bool on) noexcept { capturing_ = on; }
+
   void requireBreaks(int count) { pendingBreaks_ = std::max(pendingBreaks_, count); }
 
   // Breaks inside a line that goes on: a space pending before them is written before them.
@@ -1013,6 +1018,7 @@ class TextCollector {
         if (lineHasContent_ && !pendingSpace_) {
           pendingSpace_ = true;
           pendingSpaceVisible_ = style.visible;
+          pendingSpaceOwned_ = capturing_;
         }
         if (s[i] == '\n') {
           pendingSegmentBreak_ = true;
@@ -1069,7 +1075,11 @@ class TextCollector {
         return;
       }
     }
-    if (!pendingSpaceVisible_) {
+    if (!pendingSpaceVisible_ || capturing_ != pendingSpaceOwned_) {
+      // The captured text's own space, kept by what follows it on the line, ends it.
+      if (pendingSpaceVisible_ && pendingSpaceOwned_) {
+        out_.append(" ");
+      }
       return;
     }
     if (at != std::string::npos && at <= out_.size()) {
@@ -1083,6 +1093,10 @@ class TextCollector {
     if (s.empty()) {
       return;
     }
+    if (!capturing_) {
+      pendingBreaks_ = 0;
+      return;
+    }
     if (pendingBreaks_ > 0 && started_) {
       out_.append(static_cast<std::size_t>(pendingBreaks_), '\n');
     }
@@ -1093,6 +1107,8 @@ class TextCollector {
 
   std::string& out_;
   const bool styled_;  // capitalize needs to know what the text before ends with
+  bool capturing_ = true;
+  bool pendingSpaceOwned_ = true;
   bool started_ = false;
   int pendingBreaks_ = 0;
   bool lineHasContent_ = false;
@@ -1358,12 +1374,22 @@ std::optional<Frame> selectPart(TextCollector& out, const GumboNode* child, cons
 }
 
 // The rendered text of `root`'s children; `rootLayout` is how `root` itself renders.
+// With a `target` child of `root`, only the text of the target is written, read in the line
+// that root's children `first` to `last` around it share.
 void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const Sheet& sheet,
-                         std::string& result) {
+                         std::string& result, const GumboNode* target = nullptr,
+                         unsigned first = 0, unsigned last = 0) {
   TextCollector out(result, sheet.author != nullptr);
   walk(
       root, frameOf(root, rootLayout, nullptr, nullptr, sheet),
       [&](const GumboNode* child, const Frame& frame) -> std::optional<Frame> {
+        if (target != nullptr && frame.node == root) {
+          const unsigned at = child->index_within_parent;
+          if (at < first || at > last) {
+            return std::nullopt;
+          }
+          out.capture(child == target);
+        }
         const Context& ctx = frame.layout.children;
         if (isText(child)) {
           if (textRendered(ctx.scope)) {
@@ -1491,6 +1517,42 @@ ChildRendering::~ChildRendering() = default;
 ChildRendering::ChildRendering(ChildRendering&&) noexcept = default;
 ChildRendering& ChildRendering::operator=(ChildRendering&&) noexcept = default;
 
+namespace {
+
+// The children of `parent` around `child` that share its line: the inline-level ones next to
+// it, up to a block-level box on each side.
+std::pair<unsigned, unsigned> lineAround(const GumboNode* parent, const GumboNode* child,
+                                         const Context& ctx, const Sheet& sheet) {
+  const GumboVector& children = childNodes(parent);
+  auto inLine = [&](unsigned i) {
+    const GumboNode* node = childAt(children, i);
+    if (!isElement(node)) {
+      return true;
+    }
+    switch (childLayout(parent, node, ctx, sheet).box) {
+      case Box::Inline:
+      case Box::Atomic:
+      case Box::InlineBlock:
+      case Box::Break:
+      case Box::None:
+        return true;
+      default:
+        return false;
+    }
+  };
+  unsigned first = child->index_within_parent;
+  unsigned last = first;
+  while (first > 0 && inLine(first - 1)) {
+    --first;
+  }
+  while (last + 1 < children.length && inLine(last + 1)) {
+    ++last;
+  }
+  return {first, last};
+}
+
+}  // namespace
+
 std::string ChildRendering::innerTextOf(const GumboNode* child) const {
   std::string result;
   const Sheet sheet{quirks_, author_};
@@ -1499,6 +1561,11 @@ std::string ChildRendering::innerTextOf(const GumboNode* child) const {
   // An element that is not rendered gives its plain text content instead.
   if (layout.box == Box::None) {
     collectTextContent(child, result);
+  } else if (layout.box == Box::Inline && author_ != nullptr) {
+    // An inline element's white space collapses with the line around it.
+    const auto [first, last] = lineAround(parent_, child, *context_, sheet);
+    const Layout parent{context_->display.box, *context_, context_->display.table};
+    collectRenderedText(parent_, parent, sheet, result, child, first, last);
   } else if (layout.box != Box::Atomic && layout.box != Box::EmptyBlock) {
     collectRenderedText(child, layout, sheet, result);
   }

@@ -628,6 +628,20 @@ TEST(InnerText, StyleOfTheCellItself) {
   }
 }
 
+// Cells displayed inline share one line (Chromium's texts): a space that collapses belongs
+// to the cell where its run of white space starts, and stays when the line goes on.
+TEST(InnerText, InlineCellsShareTheirLine) {
+  const auto doc = parseStyled(
+      "<table><tr id=r><td style=\"display:inline\">\nab </td><td "
+      "style=\"display:inline\">\nx\nstraße\n</td><td style=\"display:inline\">z</td><td "
+      "style=\"display:inline\">нет</td></tr></table>");
+  ASSERT_NE(doc, nullptr);
+  const HtmlRow row(doc->elementById("r"));
+  EXPECT_EQ(row.cellText(0), "ab ");
+  EXPECT_EQ(row.cellText(1), "x straße ");
+  EXPECT_EQ(row.cellText(2), "z");
+}
+
 TEST(InnerText, OfATableAndOfARow) {
   const auto doc = HtmlDocument::parse(
       "<table id=t><tr id=r><td> a </td><td>b</td></tr><tr><td>c</td></tr></table>");
