@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -887,6 +888,7 @@ class TextCollector {
     bool lastAtomic = false;
     bool wordBefore = false;
     std::size_t spaceAt = std::string::npos;
+    bool pendingSpaceOwned = true;
   };
 
   TextCollector(std::string& out, bool styled) : out_(out), styled_(styled) {}
@@ -972,9 +974,8 @@ class TextCollector {
   // The line around a float goes on after it: a space pending before the float is written
   // before the float's text if the line gets more content, and dropped if it ends.
   LineState enterOutOfFlow() {
-    LineState line{
-        lineHasContent_, pendingSpace_, pendingSegmentBreak_, pendingSpaceVisible_, lastAtomic_,
-        wordBefore_,     spaceAt_};
+    LineState line{lineHasContent_, pendingSpace_, pendingSegmentBreak_, pendingSpaceVisible_,
+                   lastAtomic_,     wordBefore_,  spaceAt_,             pendingSpaceOwned_};
     if (pendingSpace_ && spaceAt_ == std::string::npos) {
       line.spaceAt = out_.size();
     }
@@ -989,6 +990,7 @@ class TextCollector {
     lastAtomic_ = line.lastAtomic;
     wordBefore_ = line.wordBefore;
     spaceAt_ = line.pendingSpace ? line.spaceAt : std::string::npos;
+    pendingSpaceOwned_ = line.pendingSpaceOwned;
   }
 
  private:
@@ -1075,12 +1077,18 @@ class TextCollector {
         return;
       }
     }
-    if (!pendingSpaceVisible_ || capturing_ != pendingSpaceOwned_) {
+    if (!pendingSpaceVisible_) {
+      return;
+    }
+    if (!capturing_) {
       // The captured text's own space, kept by what follows it on the line, ends it.
-      if (pendingSpaceVisible_ && pendingSpaceOwned_) {
+      if (pendingSpaceOwned_) {
         out_.append(" ");
       }
       return;
+    }
+    if (!pendingSpaceOwned_) {
+      return;  // the text before the captured one holds it
     }
     if (at != std::string::npos && at <= out_.size()) {
       out_.insert(at, " ");  // before the floats that came since
@@ -1373,22 +1381,39 @@ std::optional<Frame> selectPart(TextCollector& out, const GumboNode* child, cons
   return group;
 }
 
+// The text of one inline element read in the line around it: root's children `first` to
+// `last` are read, and only the target's text is written. The read fails past `budget` nodes.
+struct Capture {
+  const GumboNode* target;
+  unsigned first;
+  unsigned last;
+  std::size_t budget;
+  bool overBudget = false;
+};
+
 // The rendered text of `root`'s children; `rootLayout` is how `root` itself renders.
-// With a `target` child of `root`, only the text of the target is written, read in the line
-// that root's children `first` to `last` around it share.
 void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const Sheet& sheet,
-                         std::string& result, const GumboNode* target = nullptr,
-                         unsigned first = 0, unsigned last = 0) {
+                         std::string& result, Capture* capture = nullptr) {
   TextCollector out(result, sheet.author != nullptr);
+  out.capture(capture == nullptr);
   walk(
       root, frameOf(root, rootLayout, nullptr, nullptr, sheet),
       [&](const GumboNode* child, const Frame& frame) -> std::optional<Frame> {
-        if (target != nullptr && frame.node == root) {
-          const unsigned at = child->index_within_parent;
-          if (at < first || at > last) {
+        if (capture != nullptr) {
+          if (capture->overBudget) {
             return std::nullopt;
           }
-          out.capture(child == target);
+          if (capture->budget-- == 0) {
+            capture->overBudget = true;
+            return std::nullopt;
+          }
+          if (frame.node == root && (child->index_within_parent < capture->first ||
+                                     child->index_within_parent > capture->last)) {
+            return std::nullopt;
+          }
+          if (child == capture->target) {
+            out.capture(true);
+          }
         }
         const Context& ctx = frame.layout.children;
         if (isText(child)) {
@@ -1456,7 +1481,12 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         }
         return inner;
       },
-      [&out](const Frame& done, const Frame&) { leaveBox(out, done); });
+      [&](const Frame& done, const Frame&) {
+        leaveBox(out, done);
+        if (capture != nullptr && done.node == capture->target) {
+          out.capture(false);
+        }
+      });
 }
 
 // The text of every text node below `root`, as the DOM's textContent gives it.
@@ -1488,7 +1518,10 @@ bool isQuirks(const GumboNode* document) {
 }  // namespace
 
 ChildRendering::ChildRendering(const GumboNode* parent, const css::AuthorStyle* author)
-    : parent_(parent), author_(author), context_(std::make_unique<Context>()) {
+    : parent_(parent),
+      author_(author),
+      context_(std::make_unique<Context>()),
+      lineContext_(std::make_unique<Context>()) {
   const GumboNode* document = documentOf(parent);
   quirks_ = isQuirks(document);
   const Sheet sheet{quirks_, author_};
@@ -1507,10 +1540,18 @@ ChildRendering::ChildRendering(const GumboNode* parent, const css::AuthorStyle* 
     // Nothing inside an element that isn't rendered, or inside a replaced one, is rendered.
     rendered_ =
         layout.box != Box::None && layout.box != Box::Atomic && layout.box != Box::EmptyBlock;
+    // The block whose line an inline element is in (the root element is always a block).
+    if (it == chain.rbegin() || (layout.box != Box::Inline && layout.box != Box::Contents)) {
+      lineRoot_ = *it;
+      *lineContext_ = layout.children;
+    }
     ctx = layout.children;
     above = *it;
   }
   *context_ = ctx;
+  if (lineRoot_ == parent_) {
+    lineRoot_ = nullptr;  // the siblings alone share the line
+  }
 }
 
 ChildRendering::~ChildRendering() = default;
@@ -1518,6 +1559,11 @@ ChildRendering::ChildRendering(ChildRendering&&) noexcept = default;
 ChildRendering& ChildRendering::operator=(ChildRendering&&) noexcept = default;
 
 namespace {
+
+// How many nodes the read of an inline element's line may visit before it settles for the
+// element's siblings alone: a page whose every element is inline would cost a read of the
+// document per cell.
+constexpr std::size_t kLineReadBudget = 20000;
 
 // The children of `parent` around `child` that share its line: the inline-level ones next to
 // it, up to a block-level box on each side.
@@ -1562,10 +1608,21 @@ std::string ChildRendering::innerTextOf(const GumboNode* child) const {
   if (layout.box == Box::None) {
     collectTextContent(child, result);
   } else if (layout.box == Box::Inline && author_ != nullptr) {
-    // An inline element's white space collapses with the line around it.
+    // An inline element's white space collapses with the line around it: in the block that
+    // holds the line when its parent is inline too (within a bound), else among its siblings.
+    if (lineRoot_ != nullptr) {
+      const Layout root{lineContext_->display.box, *lineContext_, lineContext_->display.table};
+      Capture capture{child, 0, childNodes(lineRoot_).length, kLineReadBudget};
+      collectRenderedText(lineRoot_, root, sheet, result, &capture);
+      if (!capture.overBudget) {
+        return result;
+      }
+      result.clear();
+    }
     const auto [first, last] = lineAround(parent_, child, *context_, sheet);
     const Layout parent{context_->display.box, *context_, context_->display.table};
-    collectRenderedText(parent_, parent, sheet, result, child, first, last);
+    Capture capture{child, first, last, std::numeric_limits<std::size_t>::max()};
+    collectRenderedText(parent_, parent, sheet, result, &capture);
   } else if (layout.box != Box::Atomic && layout.box != Box::EmptyBlock) {
     collectRenderedText(child, layout, sheet, result);
   }

@@ -640,6 +640,22 @@ TEST(InnerText, InlineCellsShareTheirLine) {
   EXPECT_EQ(row.cellText(0), "ab ");
   EXPECT_EQ(row.cellText(1), "x straße ");
   EXPECT_EQ(row.cellText(2), "z");
+
+  // Rows and tables inline too: the line runs on from row to row.
+  const std::string in = " style=\"display:inline\"";
+  const auto all = parseStyled("<table" + in + "><tbody" + in + "><tr id=r1" + in + "><td" + in +
+                               ">a </td><td" + in + "> b</td><td" + in +
+                               "><span style=\"position:absolute\">p </span>c</td><td" + in +
+                               ">нет</td></tr><tr id=r2" + in + "><td" + in + ">d</td><td" + in +
+                               ">e </td><td" + in + ">f</td><td" + in + ">нет</td></tr></table>");
+  ASSERT_NE(all, nullptr);
+  const HtmlRow first(all->elementById("r1"));
+  const HtmlRow second(all->elementById("r2"));
+  EXPECT_EQ(first.cellText(0), "a ");
+  EXPECT_EQ(first.cellText(1), "b");
+  EXPECT_EQ(first.cellText(2), "p\nc");
+  EXPECT_EQ(second.cellText(0), "d");
+  EXPECT_EQ(second.cellText(1), "e ");
 }
 
 TEST(InnerText, OfATableAndOfARow) {
