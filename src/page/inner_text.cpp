@@ -927,12 +927,14 @@ class TextCollector {
   // A replaced element: no text, but it keeps the spaces around it apart.
   void atomic() {
     flushSpace(kObjectReplacement);
+    spacesAfterPreservedBreak_ = false;
     lineHasContent_ = true;
     lastAtomic_ = true;
     wordBefore_ = false;
   }
 
   void endLine() {
+    spacesAfterPreservedBreak_ = false;
     pendingSpace_ = false;
     pendingSegmentBreak_ = false;
     lineHasContent_ = false;
@@ -1001,8 +1003,13 @@ class TextCollector {
     flushSpace(decodeAt(s, 0));
     written(s, style);
     // White space that collapses is dropped after a preserved line break, as at any line's
-    // start.
+    // start; a segment break is dropped after preserved spaces that alone follow one.
     lineHasContent_ = s.back() != '\n';
+    const std::size_t lineBreak = s.rfind('\n');
+    const std::string_view tail = lineBreak == std::string_view::npos ? s : s.substr(lineBreak + 1);
+    const bool spaces = !tail.empty() && tail.find_first_not_of(" \t") == std::string_view::npos;
+    spacesAfterPreservedBreak_ =
+        spaces && (lineBreak != std::string_view::npos || spacesAfterPreservedBreak_);
     lastAtomic_ = false;
   }
 
@@ -1036,6 +1043,7 @@ class TextCollector {
       written(s.substr(i, end - i), style);
       lineHasContent_ = true;
       lastAtomic_ = false;
+      spacesAfterPreservedBreak_ = false;
       i = end;
     }
   }
@@ -1070,6 +1078,9 @@ class TextCollector {
     pendingSegmentBreak_ = false;
     spaceAt_ = std::string::npos;
     wordBefore_ = false;
+    if (segmentBreak && spacesAfterPreservedBreak_) {
+      return;
+    }
     if (segmentBreak) {
       const std::uint32_t previous = lastAtomic_ ? kObjectReplacement : lastCodePoint(out_);
       // A line break next to a zero width space is dropped, not turned into a space.
@@ -1117,6 +1128,7 @@ class TextCollector {
   const bool styled_;  // capitalize needs to know what the text before ends with
   bool capturing_ = true;
   bool pendingSpaceOwned_ = true;
+  bool spacesAfterPreservedBreak_ = false;
   bool started_ = false;
   int pendingBreaks_ = 0;
   bool lineHasContent_ = false;

@@ -590,6 +590,11 @@ const Case kStyledCases[] = {
      "<span style=\"white-space:pre-wrap\">a\n</span> <b>b</b>|<span "
      "style=\"white-space:pre-wrap\">c\n</span><span style=\"visibility:hidden\">h</span> d",
      "a\nb|c\n d"},
+    {"segment break after preserved spaces that follow a preserved break",
+     "<span style=\"white-space:pre-wrap\">a\n </span>\nb|<span "
+     "style=\"white-space:pre-wrap\">c </span>\nd|<span style=\"white-space:pre-wrap\">e\n "
+     "</span> f",
+     "a\n b|c  d|e\n  f"},
     {"rows past a column and through contents",
      "<span><i style=\"display:table-row\">r</i><i style=\"display:table-column\">c</i><i "
      "style=\"display:contents\"><i style=\"display:table-row\">s</i></i></span>",
