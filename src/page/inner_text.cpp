@@ -1589,6 +1589,7 @@ std::pair<unsigned, unsigned> lineAround(const GumboNode* parent, const GumboNod
     }
     switch (childLayout(parent, node, ctx, sheet).box) {
       case Box::Inline:
+      case Box::Contents:
       case Box::Atomic:
       case Box::InlineBlock:
       case Box::Break:
@@ -1619,9 +1620,10 @@ std::string ChildRendering::innerTextOf(const GumboNode* child) const {
   // An element that is not rendered gives its plain text content instead.
   if (layout.box == Box::None) {
     collectTextContent(child, result);
-  } else if (layout.box == Box::Inline && author_ != nullptr) {
-    // An inline element's white space collapses with the line around it: in the block that
-    // holds the line when its parent is inline too (within a bound), else among its siblings.
+  } else if ((layout.box == Box::Inline || layout.box == Box::Contents) && author_ != nullptr) {
+    // An inline element's white space collapses with the line around it (so does that of an
+    // element without a box): in the block that holds the line when its parent is inline too
+    // (within a bound), else among its siblings.
     if (lineRoot_ != nullptr) {
       const Layout root{lineContext_->display.box, *lineContext_, lineContext_->display.table};
       Capture capture{child, 0, childNodes(lineRoot_).length, kLineReadBudget};

@@ -661,6 +661,16 @@ TEST(InnerText, InlineCellsShareTheirLine) {
   EXPECT_EQ(first.cellText(2), "p\nc");
   EXPECT_EQ(second.cellText(0), "d");
   EXPECT_EQ(second.cellText(1), "e ");
+
+  // So do cells without a box of their own.
+  const std::string none = " style=\"display:contents\"";
+  const auto contents = parseStyled("<table><tr id=r><td" + none + ">a </td><td" + none +
+                                    "> b</td><td" + none + ">c</td><td" + none +
+                                    ">нет</td></tr></table>");
+  ASSERT_NE(contents, nullptr);
+  const HtmlRow third(contents->elementById("r"));
+  EXPECT_EQ(third.cellText(0), "a ");
+  EXPECT_EQ(third.cellText(1), "b");
 }
 
 TEST(InnerText, OfATableAndOfARow) {
