@@ -751,25 +751,32 @@ const GumboNode* lastRenderedCell(const GumboNode* row, const Context& ctx, cons
   return nullptr;
 }
 
-// Whether a cell (or row) outside a row (or table) is followed by another one: consecutive
-// ones share the anonymous row (or table) around them.
-bool nextSiblingIs(const GumboNode* node, Box box, const Context& ctx, const Sheet& sheet) {
+// The layout of the next box after `node` (rendered under `ctx`, its parent's), white space
+// and what has no box passed; nothing when text or the parent's end comes first.
+std::optional<Layout> nextBox(const GumboNode* node, const Context& ctx, const Sheet& sheet) {
   const GumboNode* parent = node->parent;
   const GumboVector& siblings = childNodes(parent);
   for (unsigned i = node->index_within_parent + 1; i < siblings.length; ++i) {
     const GumboNode* sibling = childAt(siblings, i);
     if (isText(sibling)) {
       if (!isWhiteSpaceOnly(sibling->v.text.text)) {
-        return false;
+        return std::nullopt;
       }
     } else if (isElement(sibling)) {
-      const Box next = childLayout(parent, sibling, ctx, sheet).box;
-      if (next != Box::None) {
-        return next == box;
+      Layout next = childLayout(parent, sibling, ctx, sheet);
+      if (next.box != Box::None) {
+        return next;
       }
     }
   }
-  return false;
+  return std::nullopt;
+}
+
+// Whether a cell (or row) outside a row (or table) is followed by another one: consecutive
+// ones share the anonymous row (or table) around them.
+bool nextSiblingIs(const GumboNode* node, Box box, const Context& ctx, const Sheet& sheet) {
+  const std::optional<Layout> next = nextBox(node, ctx, sheet);
+  return next && next->box == box;
 }
 
 // What comes after a table part that has no table of its own, in the anonymous table that
@@ -1166,23 +1173,10 @@ bool isTablePart(const Layout& layout) {
          layout.captionOrColumn;
 }
 
-// Whether the next box after `node` (white space and what has no box passed) is a table part.
+// Whether the next box after `node` is a table part.
 bool tablePartFollows(const GumboNode* node, const Frame& parent, const Sheet& sheet) {
-  const GumboVector& siblings = childNodes(parent.node);
-  for (unsigned i = node->index_within_parent + 1; i < siblings.length; ++i) {
-    const GumboNode* sibling = childAt(siblings, i);
-    if (isText(sibling)) {
-      if (!isWhiteSpaceOnly(sibling->v.text.text)) {
-        return false;
-      }
-    } else if (isElement(sibling)) {
-      const Layout layout = childLayout(parent.node, sibling, parent.layout.children, sheet);
-      if (layout.box != Box::None) {
-        return isTablePart(layout);
-      }
-    }
-  }
-  return false;
+  const std::optional<Layout> next = nextBox(node, parent.layout.children, sheet);
+  return next && isTablePart(*next);
 }
 
 // Whether a row box comes after `node`, a child of `parent`, in the anonymous table of table
