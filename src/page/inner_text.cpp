@@ -705,22 +705,37 @@ bool isWhiteSpaceOnly(std::string_view text) {
 
 // The last rendered row of a table in tree order, which gets no "\n" after it.
 const GumboNode* lastRenderedRow(const GumboNode* table, const Context& ctx, const Sheet& sheet) {
+  // Content that is no row, row group, caption or column is held by an anonymous row: after
+  // it, no element is the last row.
+  auto inAnonymousRow = [&sheet](const GumboNode* node, const Context& in, Box& box) {
+    if (isText(node)) {
+      return !isWhiteSpaceOnly(node->v.text.text);
+    }
+    if (!isElement(node)) {
+      return false;
+    }
+    const Layout layout = layoutOf(node, in, sheet);
+    box = layout.box;
+    return box != Box::None && box != Box::Row && box != Box::RowGroup && !layout.captionOrColumn;
+  };
   const GumboNode* last = nullptr;
   const GumboVector& children = childNodes(table);
   for (unsigned i = 0; i < children.length; ++i) {
     const GumboNode* child = childAt(children, i);
-    if (!isElement(child)) {
-      continue;
-    }
-    const Layout layout = layoutOf(child, ctx, sheet);
-    if (layout.box == Box::Row) {
+    Box box = Box::None;
+    if (inAnonymousRow(child, ctx, box)) {
+      last = nullptr;
+    } else if (box == Box::Row) {
       last = child;
-    } else if (layout.box == Box::RowGroup) {
+    } else if (box == Box::RowGroup) {
+      const Context groupCtx = layoutOf(child, ctx, sheet).children;
       const GumboVector& rows = childNodes(child);
       for (unsigned j = 0; j < rows.length; ++j) {
-        const GumboNode* row = childAt(rows, j);
-        if (isElement(row) && layoutOf(row, layout.children, sheet).box == Box::Row) {
-          last = row;
+        Box rowBox = Box::None;
+        if (inAnonymousRow(childAt(rows, j), groupCtx, rowBox)) {
+          last = nullptr;
+        } else if (rowBox == Box::Row) {
+          last = childAt(rows, j);
         }
       }
     }
@@ -770,6 +785,28 @@ std::optional<Layout> nextBox(const GumboNode* node, const Context& ctx, const S
     }
   }
   return std::nullopt;
+}
+
+// Whether, after a cell straight in a table or row group, the anonymous row around it holds
+// more: text or any box up to the next row, row group, caption or column (the rest is
+// wrapped in cells of that row).
+bool contentFollowsInRow(const GumboNode* node, const Context& ctx, const Sheet& sheet) {
+  const GumboNode* parent = node->parent;
+  const GumboVector& siblings = childNodes(parent);
+  for (unsigned i = node->index_within_parent + 1; i < siblings.length; ++i) {
+    const GumboNode* sibling = childAt(siblings, i);
+    if (isText(sibling)) {
+      if (!isWhiteSpaceOnly(sibling->v.text.text)) {
+        return true;
+      }
+    } else if (isElement(sibling)) {
+      const Layout next = childLayout(parent, sibling, ctx, sheet);
+      if (next.box != Box::None) {
+        return next.box != Box::Row && next.box != Box::RowGroup && !next.captionOrColumn;
+      }
+    }
+  }
+  return false;
 }
 
 // Whether a cell (or row) outside a row (or table) is followed by another one: consecutive
@@ -1203,9 +1240,13 @@ Frame frameOf(const GumboNode* node, const Layout& layout, const GumboNode* last
 // Whether a cell gets its tab, or a row its line break, after it.
 bool separatorAfter(const GumboNode* node, Box box, const Frame& parent, const Sheet& sheet) {
   if (box == Box::Cell) {
-    return parent.layout.box == Box::Row
-               ? node != parent.lastCell
-               : nextSiblingIs(node, Box::Cell, parent.layout.children, sheet);
+    if (parent.layout.box == Box::Row) {
+      return node != parent.lastCell;
+    }
+    if (parent.layout.table || parent.layout.box == Box::RowGroup) {
+      return contentFollowsInRow(node, parent.layout.children, sheet);
+    }
+    return nextSiblingIs(node, Box::Cell, parent.layout.children, sheet);
   }
   if (box == Box::Row) {
     return parent.layout.table || (parent.layout.box == Box::RowGroup && !parent.looseGroup)

@@ -595,6 +595,12 @@ const Case kStyledCases[] = {
      "style=\"white-space:pre-wrap\">c </span>\nd|<span style=\"white-space:pre-wrap\">e\n "
      "</span> f",
      "a\n b|c  d|e\n  f"},
+    {"anonymous rows straight in a table",
+     "<div style=\"display:table\"><b style=\"display:table-cell\">a</b> x <b "
+     "style=\"display:table-cell\">b</b></div><div style=\"display:table\"><b "
+     "style=\"display:table-cell\">a</b><b style=\"display:table-cell\">c</b><i "
+     "style=\"display:table-row\">r</i><b style=\"display:table-cell\">d</b></div>",
+     "a\txb\na\tcr\nd"},
     {"rows past a column and through contents",
      "<span><i style=\"display:table-row\">r</i><i style=\"display:table-column\">c</i><i "
      "style=\"display:contents\"><i style=\"display:table-row\">s</i></i></span>",
