@@ -1136,9 +1136,10 @@ class TextCollector {
       return;
     }
     if (!capturing_) {
-      // The captured text's own space, kept by what follows it on the line, ends it.
+      // The captured text's own space, kept by what follows it on the line, ends it (or
+      // stands before the floats that came since).
       if (pendingSpaceOwned_) {
-        out_.append(" ");
+        out_.insert(at != std::string::npos && at <= out_.size() ? at : out_.size(), " ");
       }
       return;
     }

@@ -668,6 +668,13 @@ TEST(InnerText, InlineCellsShareTheirLine) {
   EXPECT_EQ(second.cellText(0), "d");
   EXPECT_EQ(second.cellText(1), "e ");
 
+  // A space the line keeps stands before a float that came after it.
+  const auto floats = parseStyled("<table><tr id=r" + in + "><td" + in +
+                                  "><span> straße  <span style=\"float:right\"> o'neil x  "
+                                  "</span></span></td><td" + in + ">next</td></tr></table>");
+  ASSERT_NE(floats, nullptr);
+  EXPECT_EQ(HtmlRow(floats->elementById("r")).cellText(0), "straße \no'neil x");
+
   // So do cells without a box of their own.
   const std::string none = " style=\"display:contents\"";
   const auto contents = parseStyled("<table><tr id=r><td" + none + ">a </td><td" + none +
