@@ -1611,7 +1611,7 @@ namespace {
 // How many nodes the read of an inline element's line may visit before it settles for the
 // element's siblings alone: a page whose every element is inline would cost a read of the
 // document per cell.
-constexpr std::size_t kLineReadBudget = 20000;
+constexpr std::size_t kLineReadBudget = 1000;
 
 // The children of `parent` around `child` that share its line: the inline-level ones next to
 // it, up to a block-level box on each side.
