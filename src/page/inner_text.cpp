@@ -767,14 +767,19 @@ const GumboNode* lastRenderedCell(const GumboNode* row, const Context& ctx, cons
 }
 
 // The layout of the next box after `node` (rendered under `ctx`, its parent's), white space
-// and what has no box passed; nothing when text or the parent's end comes first.
-std::optional<Layout> nextBox(const GumboNode* node, const Context& ctx, const Sheet& sheet) {
+// and what has no box passed; nothing when text (then `textFirst` is set) or the parent's end
+// comes first.
+std::optional<Layout> nextBox(const GumboNode* node, const Context& ctx, const Sheet& sheet,
+                              bool* textFirst = nullptr) {
   const GumboNode* parent = node->parent;
   const GumboVector& siblings = childNodes(parent);
   for (unsigned i = node->index_within_parent + 1; i < siblings.length; ++i) {
     const GumboNode* sibling = childAt(siblings, i);
     if (isText(sibling)) {
       if (!isWhiteSpaceOnly(sibling->v.text.text)) {
+        if (textFirst != nullptr) {
+          *textFirst = true;
+        }
         return std::nullopt;
       }
     } else if (isElement(sibling)) {
@@ -791,22 +796,10 @@ std::optional<Layout> nextBox(const GumboNode* node, const Context& ctx, const S
 // more: text or any box up to the next row, row group, caption or column (the rest is
 // wrapped in cells of that row).
 bool contentFollowsInRow(const GumboNode* node, const Context& ctx, const Sheet& sheet) {
-  const GumboNode* parent = node->parent;
-  const GumboVector& siblings = childNodes(parent);
-  for (unsigned i = node->index_within_parent + 1; i < siblings.length; ++i) {
-    const GumboNode* sibling = childAt(siblings, i);
-    if (isText(sibling)) {
-      if (!isWhiteSpaceOnly(sibling->v.text.text)) {
-        return true;
-      }
-    } else if (isElement(sibling)) {
-      const Layout next = childLayout(parent, sibling, ctx, sheet);
-      if (next.box != Box::None) {
-        return next.box != Box::Row && next.box != Box::RowGroup && !next.captionOrColumn;
-      }
-    }
-  }
-  return false;
+  bool text = false;
+  const std::optional<Layout> next = nextBox(node, ctx, sheet, &text);
+  return text ||
+         (next && next->box != Box::Row && next->box != Box::RowGroup && !next->captionOrColumn);
 }
 
 // Whether a cell (or row) outside a row (or table) is followed by another one: consecutive
