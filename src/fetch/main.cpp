@@ -14,6 +14,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <optional>
 #include <string>
@@ -36,6 +37,24 @@ namespace {
 constexpr int kExitAnswered = 0;
 constexpr int kExitNoAnswer = 1;
 constexpr int kExitUsage = 2;
+
+constexpr const char* kReadEndedInError = "the read of the page ended in an error";
+constexpr std::size_t kMaxReasonBytes = 200;
+
+std::string boundedText(std::string_view text) {
+  return std::string(text.substr(0, kMaxReasonBytes));
+}
+
+// Prepared before the read: an exception that leaves a function that may not throw ends in
+// std::terminate, and its abort() finds no way to signal the process under the filter (which
+// then dies by SIGSEGV, without an answer). The answer says what happened instead.
+const std::string* gTerminationAnswer = nullptr;
+
+[[noreturn]] void answerTermination() {
+  const bool written =
+      gTerminationAnswer != nullptr && writeAll(STDOUT_FILENO, {*gTerminationAnswer});
+  ::_exit(written ? kExitAnswered : kExitNoAnswer);
+}
 
 // Takes the rows a reader gives, every column of its table, absent cells kept apart.
 class RowRecorder : public TableSink {
@@ -181,6 +200,11 @@ int run(int argc, char** argv, std::optional<THTMLParser>& parser,
   }
   // The program writes the log lines; the helper, once confined, could not open the file.
   LogLevel = 0;
+  PageAnswer terminated;
+  terminated.failure = kReadEndedInError;
+  static const std::string terminationAnswer = encodePageAnswer(terminated);
+  gTerminationAnswer = &terminationAnswer;
+  std::set_terminate(answerTermination);
   if (const std::string failure = enterHelperSandbox(); !failure.empty()) {
     answer.failure = "the sandbox could not be entered: " + failure;
   } else {
@@ -192,6 +216,12 @@ int run(int argc, char** argv, std::optional<THTMLParser>& parser,
       parser.reset();
       answer = PageAnswer{};
       answer.failure = "out of memory";
+    } catch (const std::exception& error) {
+      answer = PageAnswer{};
+      answer.failure = "the page could not be read: " + boundedText(error.what());
+    } catch (...) {
+      answer = PageAnswer{};
+      answer.failure = kReadEndedInError;
     }
   }
   const bool written = writeAll(STDOUT_FILENO, {encodePageAnswer(answer)});

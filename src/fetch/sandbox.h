@@ -19,9 +19,10 @@ inline constexpr std::size_t kHelperMaxPageBytes = 16u * 1024u * 1024u;
 std::string enterHelperSandbox();
 
 // Once the transfer has ended and before the page is parsed: from here on only reads and
-// writes on descriptors already open (and closing them), memory without execution, and exit
-// are allowed; any other system call fails with EPERM. Sanitizer builds allow the few more
-// that their runtimes need. False, with the reason, when the filter can't be set.
+// writes on descriptors already open (and closing them), memory without execution, waking the
+// waiters of a private futex, and exit are allowed; any other system call fails with EPERM.
+// Sanitizer builds allow the few more that their runtimes need. False, with the reason, when
+// the filter can't be set.
 bool confineToOpenDescriptors(std::string& failure);
 
 }  // namespace varnel

@@ -77,17 +77,13 @@ bool confineToOpenDescriptors(std::string& failure) {
           SCMP_SYS(getpid), SCMP_SYS(sigaltstack), SCMP_SYS(rt_sigprocmask)}) {
       if (result == 0) result = seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0);
     }
-  }
-  // The process's own locks and once-flags: glibc wakes a pthread_once's waiters when it ends
-  // (the unwinder's set-up on the first exception thrown, ICU's set-up of its case mappings)
-  // and ends the process when the call fails. Private futexes reach no other process.
-  if (!kSanitized) {
-    for (const int op : {FUTEX_WAKE_PRIVATE, FUTEX_WAIT_PRIVATE}) {
-      if (result == 0) {
-        result = seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(futex), 1,
-                                  SCMP_A1(SCMP_CMP_EQ, static_cast<scmp_datum_t>(op)));
-      }
-    }
+  } else if (result == 0) {
+    // A one-time initialisation (pthread_once, which ICU's lazy set-up runs through) ends by
+    // waking whoever waits for it, even when nobody does. Waking the waiters of the process's
+    // own private futexes is all a single thread ever asks; it never waits on itself, and
+    // every other futex operation stays refused.
+    result = seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(futex), 1,
+                              SCMP_A1_32(SCMP_CMP_EQ, FUTEX_WAKE_PRIVATE));
   }
   // Memory, but never executable: a hostile page gets no place to put code.
   for (const int call : {SCMP_SYS(mmap), SCMP_SYS(mprotect)}) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,7 @@ struct Display {
   Box box = Box::Inline;
   bool table = false;
   bool blockifiesItems = false;
+  bool captionOrColumn = false;  // a table part that holds no rows
 };
 
 // What an element grants its children: which of them count, and its computed style that
@@ -66,7 +68,8 @@ struct Context {
   text_transform::Transform transform;
   bool blockifyChildren = false;
   bool dropsWhiteSpaceText = false;  // white space alone in a table, a row, a flex container
-  bool outOfFlow = false;  // the element floats or is absolutely positioned
+  bool floats = false;      // the element's computed float is not none
+  bool positioned = false;  // its computed position is absolute or fixed
   Display display;
 };
 
@@ -104,6 +107,8 @@ struct Layout {
   bool visible = true;     // visibility: visible
   bool outOfFlow = false;  // a float or an absolutely positioned box: it leaves the line open
   bool paragraph = false;  // a p: two required line breaks
+  bool captionOrColumn = false;  // a table caption or column: in a table, but no row
+  bool positioned = false;  // absolutely positioned: capitalize reads on into it
 };
 
 // The style that applies: the browser's default one and, when the page has any, its own.
@@ -247,7 +252,8 @@ Layout uaLayoutOfHtml(const GumboNode* node, const Context& ctx, bool quirks) {
     case GUMBO_TAG_MARQUEE:
       return {Box::InlineBlock, inner};
     case GUMBO_TAG_SELECT:
-      return {Box::Inline, scoped(ctx, Scope::Select, ctx.whiteSpace)};
+      // A form control: it takes room in its line, and its options have lines of their own.
+      return {Box::InlineBlock, scoped(ctx, Scope::Select, ctx.whiteSpace)};
     case GUMBO_TAG_UNKNOWN:
       // Elements newer than gumbo's list of tags.
       if (isNamed(node, "dialog")) {
@@ -432,9 +438,9 @@ std::optional<Display> parseDisplay(std::string_view value) {
     } else if (word == "table-cell") {
       internal = Display{Box::Cell};
     } else if (word == "table-column" || word == "table-column-group") {
-      internal = Display{Box::EmptyBlock};
+      internal = Display{Box::EmptyBlock, false, false, true};
     } else if (word == "table-caption") {
-      internal = Display{Box::Block};
+      internal = Display{Box::Block, false, false, true};
     } else if (startsWithIgnoringAsciiCase(word, "ruby-")) {
       internal = Display{Box::Inline};
     } else {
@@ -604,10 +610,16 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
   Box box = display.box;
   switch (restyle) {
     case Restyle::Free:
-      if (isHtml(node, GUMBO_TAG_BUTTON) &&
+      // A select and an svg draw their content themselves: without a box of their own,
+      // nothing of them is rendered.
+      if (box == Box::Contents &&
+          (isHtml(node, GUMBO_TAG_SELECT) || node->v.element.tag == GUMBO_TAG_SVG)) {
+        box = Box::None;
+      }
+      if ((isHtml(node, GUMBO_TAG_BUTTON) || isHtml(node, GUMBO_TAG_SELECT)) &&
           (box == Box::Inline || box == Box::RowGroup || box == Box::Row || box == Box::Cell ||
            box == Box::EmptyBlock)) {
-        box = Box::InlineBlock;  // a button is an atomic box whatever its display
+        box = Box::InlineBlock;  // a form control is an atomic box whatever its display
       }
       break;
     case Restyle::Replaced:
@@ -622,26 +634,32 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
       box = box == Box::None ? Box::None : ua.box;
       break;
   }
-  const bool floats = outOfFlowBy(author.valueOf(node, Property::Float), parent.outOfFlow,
+  const bool floats = outOfFlowBy(author.valueOf(node, Property::Float), parent.floats,
                                   [](std::string_view v) { return v != "none"; });
   const bool positioned =
-      outOfFlowBy(author.valueOf(node, Property::Position), parent.outOfFlow,
+      outOfFlowBy(author.valueOf(node, Property::Position), parent.positioned,
                   [](std::string_view v) { return v == "absolute" || v == "fixed"; });
   const bool boxed = box != Box::None && box != Box::Contents && box != Box::Break;
-  out.outOfFlow = boxed && (floats || positioned);
+  // A flex or grid item does not float: it stays in its container's flow.
+  out.positioned = boxed && positioned;
+  out.outOfFlow = out.positioned || (boxed && floats && !parent.blockifyChildren);
   if (boxed && (out.outOfFlow || parent.blockifyChildren) && restyle != Restyle::Fixed) {
-    box = blockified(box);
+    // A blockified table column is a block container like any other: its content counts.
+    box = restyle == Restyle::Free && display.captionOrColumn ? Box::Block : blockified(box);
   }
   out.box = box;
-  // A p has its two line breaks in any display but the internal table ones.
+  // A p has its two line breaks in any display but a row's and a cell's.
   out.paragraph = isHtml(node, GUMBO_TAG_P) &&
                   (box == Box::Inline || box == Box::Block || box == Box::InlineBlock ||
-                   box == Box::EmptyBlock);
+                   box == Box::EmptyBlock || box == Box::RowGroup);
   out.table = display.table && (box == Box::Block || box == Box::InlineBlock);
+  out.captionOrColumn = display.captionOrColumn && restyle == Restyle::Free && !out.outOfFlow &&
+                        !parent.blockifyChildren;
   kids.blockifyChildren =
       box == Box::Contents ? parent.blockifyChildren : display.blockifiesItems && boxed;
-  kids.outOfFlow = floats || positioned;
-  kids.display = Display{box, out.table, display.blockifiesItems};
+  kids.floats = floats;
+  kids.positioned = positioned;
+  kids.display = Display{box, out.table, display.blockifiesItems, out.captionOrColumn};
   return out;
 }
 
@@ -650,7 +668,8 @@ Layout layoutOf(const GumboNode* node, const Context& ctx, const Sheet& sheet) {
   if (sheet.author != nullptr) {
     layout.children.display = Display{layout.box, layout.table, false};
     layout.children.blockifyChildren = false;
-    layout.children.outOfFlow = false;
+    layout.children.floats = false;
+    layout.children.positioned = false;
     layout = styled(node, layout, ctx, *sheet.author);
   }
   // Text of white space alone between the boxes of a table or of flex items has no box.
@@ -678,28 +697,45 @@ bool textRendered(Scope scope) { return scope == Scope::Normal || scope == Scope
 
 bool isCollapsible(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+bool isAsciiWhiteSpace(char c) { return isCollapsible(c) || c == '\f'; }
+
 bool isWhiteSpaceOnly(std::string_view text) {
   return std::all_of(text.begin(), text.end(), isCollapsible);
 }
 
 // The last rendered row of a table in tree order, which gets no "\n" after it.
 const GumboNode* lastRenderedRow(const GumboNode* table, const Context& ctx, const Sheet& sheet) {
+  // Content that is no row, row group, caption or column is held by an anonymous row: after
+  // it, no element is the last row.
+  auto inAnonymousRow = [&sheet](const GumboNode* node, const Context& in, Box& box) {
+    if (isText(node)) {
+      return !isWhiteSpaceOnly(node->v.text.text);
+    }
+    if (!isElement(node)) {
+      return false;
+    }
+    const Layout layout = layoutOf(node, in, sheet);
+    box = layout.box;
+    return box != Box::None && box != Box::Row && box != Box::RowGroup && !layout.captionOrColumn;
+  };
   const GumboNode* last = nullptr;
   const GumboVector& children = childNodes(table);
   for (unsigned i = 0; i < children.length; ++i) {
     const GumboNode* child = childAt(children, i);
-    if (!isElement(child)) {
-      continue;
-    }
-    const Layout layout = layoutOf(child, ctx, sheet);
-    if (layout.box == Box::Row) {
+    Box box = Box::None;
+    if (inAnonymousRow(child, ctx, box)) {
+      last = nullptr;
+    } else if (box == Box::Row) {
       last = child;
-    } else if (layout.box == Box::RowGroup) {
+    } else if (box == Box::RowGroup) {
+      const Context groupCtx = layoutOf(child, ctx, sheet).children;
       const GumboVector& rows = childNodes(child);
       for (unsigned j = 0; j < rows.length; ++j) {
-        const GumboNode* row = childAt(rows, j);
-        if (isElement(row) && layoutOf(row, layout.children, sheet).box == Box::Row) {
-          last = row;
+        Box rowBox = Box::None;
+        if (inAnonymousRow(childAt(rows, j), groupCtx, rowBox)) {
+          last = nullptr;
+        } else if (rowBox == Box::Row) {
+          last = childAt(rows, j);
         }
       }
     }
@@ -730,25 +766,106 @@ const GumboNode* lastRenderedCell(const GumboNode* row, const Context& ctx, cons
   return nullptr;
 }
 
-// Whether a cell (or row) outside a row (or table) is followed by another one: consecutive
-// ones share the anonymous row (or table) around them.
-bool nextSiblingIs(const GumboNode* node, Box box, const Context& ctx, const Sheet& sheet) {
+// The layout of the next box after `node` (rendered under `ctx`, its parent's), white space
+// and what has no box passed; nothing when text (then `textFirst` is set) or the parent's end
+// comes first.
+std::optional<Layout> nextBox(const GumboNode* node, const Context& ctx, const Sheet& sheet,
+                              bool* textFirst = nullptr) {
   const GumboNode* parent = node->parent;
   const GumboVector& siblings = childNodes(parent);
   for (unsigned i = node->index_within_parent + 1; i < siblings.length; ++i) {
     const GumboNode* sibling = childAt(siblings, i);
     if (isText(sibling)) {
       if (!isWhiteSpaceOnly(sibling->v.text.text)) {
-        return false;
+        if (textFirst != nullptr) {
+          *textFirst = true;
+        }
+        return std::nullopt;
       }
     } else if (isElement(sibling)) {
-      const Box next = childLayout(parent, sibling, ctx, sheet).box;
-      if (next != Box::None) {
-        return next == box;
+      Layout next = childLayout(parent, sibling, ctx, sheet);
+      if (next.box != Box::None) {
+        return next;
       }
     }
   }
-  return false;
+  return std::nullopt;
+}
+
+// Whether, after a cell straight in a table or row group, the anonymous row around it holds
+// more: text or any box up to the next row, row group, caption or column (the rest is
+// wrapped in cells of that row).
+bool contentFollowsInRow(const GumboNode* node, const Context& ctx, const Sheet& sheet) {
+  bool text = false;
+  const std::optional<Layout> next = nextBox(node, ctx, sheet, &text);
+  return text ||
+         (next && next->box != Box::Row && next->box != Box::RowGroup && !next->captionOrColumn);
+}
+
+// Whether a cell (or row) outside a row (or table) is followed by another one: consecutive
+// ones share the anonymous row (or table) around them.
+bool nextSiblingIs(const GumboNode* node, Box box, const Context& ctx, const Sheet& sheet) {
+  const std::optional<Layout> next = nextBox(node, ctx, sheet);
+  return next && next->box == box;
+}
+
+// What comes after a table part that has no table of its own, in the anonymous table that
+// holds it with the table parts beside it.
+enum class RunGoesOn : std::uint8_t { WithARow, NoMore, PastItsParent };
+
+// Whether, among the children of `parent` from index `from` on (rendered under `ctx`), a row
+// box comes before the anonymous table ends, or the parent's children end first. A row box is
+// a row, a cell (in a row of its own) or a row group with content; a caption, a column, white
+// space and what is not rendered pass; anything else ends the table. Inside a row group, any
+// content is in a row. Walked with a stack of its own, over display: contents and row groups.
+RunGoesOn rowAmong(const GumboNode* parent, unsigned from, const Context& ctx, bool inGroup,
+                   const Sheet& sheet) {
+  struct Level {
+    const GumboNode* node;
+    unsigned next;
+    Context ctx;
+    bool inGroup;
+  };
+  std::vector<Level> stack{{parent, from, ctx, inGroup}};
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    const GumboVector& children = childNodes(level.node);
+    if (level.next >= children.length) {
+      stack.pop_back();
+      continue;
+    }
+    const GumboNode* child = childAt(children, level.next++);
+    const bool grouped = level.inGroup;
+    if (isText(child)) {
+      if (isWhiteSpaceOnly(child->v.text.text)) {
+        continue;
+      }
+      return grouped ? RunGoesOn::WithARow : RunGoesOn::NoMore;
+    }
+    if (!isElement(child)) {
+      continue;
+    }
+    const Layout layout = childLayout(level.node, child, level.ctx, sheet);
+    switch (layout.box) {
+      case Box::None:
+        continue;
+      case Box::Contents:
+        stack.push_back({child, 0, layout.children, grouped});
+        continue;
+      case Box::RowGroup:
+        stack.push_back({child, 0, layout.children, true});
+        continue;
+      case Box::Row:
+      case Box::Cell:
+        return RunGoesOn::WithARow;
+      default:
+        if (layout.captionOrColumn) {
+          continue;
+        }
+        return grouped ? RunGoesOn::WithARow : RunGoesOn::NoMore;
+    }
+  }
+  return RunGoesOn::PastItsParent;
 }
 
 std::uint32_t decodeAt(std::string_view text, std::size_t pos) {
@@ -808,6 +925,7 @@ class TextCollector {
     bool lastAtomic = false;
     bool wordBefore = false;
     std::size_t spaceAt = std::string::npos;
+    bool pendingSpaceOwned = true;
   };
 
   TextCollector(std::string& out, bool styled) : out_(out), styled_(styled) {}
@@ -846,18 +964,28 @@ class TextCollector {
   // A replaced element: no text, but it keeps the spaces around it apart.
   void atomic() {
     flushSpace(kObjectReplacement);
+    spacesAfterPreservedBreak_ = false;
     lineHasContent_ = true;
     lastAtomic_ = true;
     wordBefore_ = false;
   }
 
   void endLine() {
+    spacesAfterPreservedBreak_ = false;
     pendingSpace_ = false;
     pendingSegmentBreak_ = false;
     lineHasContent_ = false;
     wordBefore_ = false;
     spaceAt_ = std::string::npos;
   }
+
+  // A br that preserves spaces keeps the collapsible space before it.
+  void keepPendingSpace() { flushSpace('\n'); }
+
+  // Whether what comes is written, or only read for the state of the line it is in (the text
+  // around an inline element whose own text is asked for). A space that collapses belongs to
+  // the text where its run of white space starts.
+  void capture(bool on) noexcept { capturing_ = on; }
 
   void requireBreaks(int count) { pendingBreaks_ = std::max(pendingBreaks_, count); }
 
@@ -873,13 +1001,20 @@ class TextCollector {
 
   bool wordBefore() const noexcept { return wordBefore_; }
   void setWordBefore(bool word) noexcept { wordBefore_ = word; }
+  // Whether the last text or box met in tree order (an inline box aside) ends inside a word:
+  // what capitalize reads on from where a box ends and the line around it goes on.
+  bool lastInWord() const noexcept { return lastInWord_; }
+  // A box other than an inline one starts: its first text starts a word.
+  void boxStarts() noexcept {
+    wordBefore_ = false;
+    lastInWord_ = false;
+  }
 
   // The line around a float goes on after it: a space pending before the float is written
   // before the float's text if the line gets more content, and dropped if it ends.
   LineState enterOutOfFlow() {
-    LineState line{
-        lineHasContent_, pendingSpace_, pendingSegmentBreak_, pendingSpaceVisible_, lastAtomic_,
-        wordBefore_,     spaceAt_};
+    LineState line{lineHasContent_, pendingSpace_, pendingSegmentBreak_, pendingSpaceVisible_,
+                   lastAtomic_,     wordBefore_,  spaceAt_,             pendingSpaceOwned_};
     if (pendingSpace_ && spaceAt_ == std::string::npos) {
       line.spaceAt = out_.size();
     }
@@ -894,6 +1029,7 @@ class TextCollector {
     lastAtomic_ = line.lastAtomic;
     wordBefore_ = line.wordBefore;
     spaceAt_ = line.pendingSpace ? line.spaceAt : std::string::npos;
+    pendingSpaceOwned_ = line.pendingSpaceOwned;
   }
 
  private:
@@ -903,17 +1039,32 @@ class TextCollector {
     }
     flushSpace(decodeAt(s, 0));
     written(s, style);
-    lineHasContent_ = true;
+    // White space that collapses is dropped after a preserved line break, as at any line's
+    // start; a segment break is dropped after preserved spaces that alone follow one.
+    lineHasContent_ = s.back() != '\n';
+    const std::size_t lineBreak = s.rfind('\n');
+    const std::string_view tail = lineBreak == std::string_view::npos ? s : s.substr(lineBreak + 1);
+    const bool spaces = !tail.empty() && tail.find_first_not_of(" \t") == std::string_view::npos;
+    spacesAfterPreservedBreak_ =
+        spaces && (lineBreak != std::string_view::npos || spacesAfterPreservedBreak_);
     lastAtomic_ = false;
   }
 
   void collapsed(std::string_view s, const TextStyle& style) {
+    // White space that collapses away at a line's start still ends a word for capitalize,
+    // but only in text that has more than white space (the browser keeps no box for that).
+    const bool endsWords = !isWhiteSpaceOnly(s);
     std::size_t i = 0;
     while (i < s.size()) {
       if (isCollapsible(s[i])) {
+        if (endsWords) {
+          wordBefore_ = false;
+          lastInWord_ = false;
+        }
         if (lineHasContent_ && !pendingSpace_) {
           pendingSpace_ = true;
           pendingSpaceVisible_ = style.visible;
+          pendingSpaceOwned_ = capturing_;
         }
         if (s[i] == '\n') {
           pendingSegmentBreak_ = true;
@@ -929,6 +1080,7 @@ class TextCollector {
       written(s.substr(i, end - i), style);
       lineHasContent_ = true;
       lastAtomic_ = false;
+      spacesAfterPreservedBreak_ = false;
       i = end;
     }
   }
@@ -946,6 +1098,7 @@ class TextCollector {
     }
     if (styled_ && !piece.empty()) {
       wordBefore_ = text_transform::continuesWord(lastCodePoint(piece));
+      lastInWord_ = wordBefore_;
     }
     if (style.visible) {
       put(piece);
@@ -962,6 +1115,9 @@ class TextCollector {
     pendingSegmentBreak_ = false;
     spaceAt_ = std::string::npos;
     wordBefore_ = false;
+    if (segmentBreak && spacesAfterPreservedBreak_) {
+      return;
+    }
     if (segmentBreak) {
       const std::uint32_t previous = lastAtomic_ ? kObjectReplacement : lastCodePoint(out_);
       // A line break next to a zero width space is dropped, not turned into a space.
@@ -971,6 +1127,17 @@ class TextCollector {
     }
     if (!pendingSpaceVisible_) {
       return;
+    }
+    if (!capturing_) {
+      // The captured text's own space, kept by what follows it on the line, ends it (or
+      // stands before the floats that came since).
+      if (pendingSpaceOwned_) {
+        out_.insert(at != std::string::npos && at <= out_.size() ? at : out_.size(), " ");
+      }
+      return;
+    }
+    if (!pendingSpaceOwned_) {
+      return;  // the text before the captured one holds it
     }
     if (at != std::string::npos && at <= out_.size()) {
       out_.insert(at, " ");  // before the floats that came since
@@ -983,6 +1150,10 @@ class TextCollector {
     if (s.empty()) {
       return;
     }
+    if (!capturing_) {
+      pendingBreaks_ = 0;
+      return;
+    }
     if (pendingBreaks_ > 0 && started_) {
       out_.append(static_cast<std::size_t>(pendingBreaks_), '\n');
     }
@@ -993,6 +1164,9 @@ class TextCollector {
 
   std::string& out_;
   const bool styled_;  // capitalize needs to know what the text before ends with
+  bool capturing_ = true;
+  bool pendingSpaceOwned_ = true;
+  bool spacesAfterPreservedBreak_ = false;
   bool started_ = false;
   int pendingBreaks_ = 0;
   bool lineHasContent_ = false;
@@ -1001,6 +1175,7 @@ class TextCollector {
   bool pendingSpaceVisible_ = true;
   bool lastAtomic_ = false;
   bool wordBefore_ = false;
+  bool lastInWord_ = false;
   std::size_t spaceAt_ = std::string::npos;
 };
 
@@ -1013,7 +1188,35 @@ struct Frame {
   const GumboNode* lastCell;
   bool separatorAfter = false;    // a cell's tab, a row's line break
   TextCollector::LineState line;  // of the line around a float
+  // Of a row group outside a table and of an element without a box: whether a row box of
+  // the anonymous table around it comes after it, and whether its children are a group's.
+  bool looseGroup = false;
+  bool rowAfter = false;
+  bool inGroup = false;
+  // Its parent is an inline box (or an element without a box inside one).
+  bool inInline = false;
+  // The last of the table parts that an anonymous inline table holds inside an inline box.
+  bool endsInlineTable = false;
 };
+
+bool isTablePart(const Layout& layout) {
+  return layout.box == Box::Row || layout.box == Box::Cell || layout.box == Box::RowGroup ||
+         layout.captionOrColumn;
+}
+
+// Whether the next box after `node` is a table part.
+bool tablePartFollows(const GumboNode* node, const Frame& parent, const Sheet& sheet) {
+  const std::optional<Layout> next = nextBox(node, parent.layout.children, sheet);
+  return next && isTablePart(*next);
+}
+
+// Whether a row box comes after `node`, a child of `parent`, in the anonymous table of table
+// parts around it (reaching past the parent when the parent is a part of it too).
+bool rowFollows(const GumboNode* node, const Frame& parent, const Sheet& sheet) {
+  const RunGoesOn after = rowAmong(parent.node, node->index_within_parent + 1,
+                                   parent.layout.children, parent.inGroup, sheet);
+  return after == RunGoesOn::WithARow || (after == RunGoesOn::PastItsParent && parent.rowAfter);
+}
 
 // The frame of an element the walk enters: a table finds its last rendered row, a row its last
 // rendered cell; anything else keeps those of the table and row around it.
@@ -1031,14 +1234,18 @@ Frame frameOf(const GumboNode* node, const Layout& layout, const GumboNode* last
 // Whether a cell gets its tab, or a row its line break, after it.
 bool separatorAfter(const GumboNode* node, Box box, const Frame& parent, const Sheet& sheet) {
   if (box == Box::Cell) {
-    return parent.layout.box == Box::Row
-               ? node != parent.lastCell
-               : nextSiblingIs(node, Box::Cell, parent.layout.children, sheet);
+    if (parent.layout.box == Box::Row) {
+      return node != parent.lastCell;
+    }
+    if (parent.layout.table || parent.layout.box == Box::RowGroup) {
+      return contentFollowsInRow(node, parent.layout.children, sheet);
+    }
+    return nextSiblingIs(node, Box::Cell, parent.layout.children, sheet);
   }
   if (box == Box::Row) {
-    return parent.layout.table || parent.layout.box == Box::RowGroup
+    return parent.layout.table || (parent.layout.box == Box::RowGroup && !parent.looseGroup)
                ? node != parent.lastRow
-               : nextSiblingIs(node, Box::Row, parent.layout.children, sheet);
+               : rowFollows(node, parent, sheet);
   }
   return false;
 }
@@ -1059,6 +1266,9 @@ void blockBreaks(TextCollector& out, const Layout& layout) {
 }
 
 void enterBox(TextCollector& out, const Layout& layout) {
+  if (layout.box != Box::Inline && layout.box != Box::Contents) {
+    out.boxStarts();
+  }
   if (layout.paragraph) {
     blockBreaks(out, layout);
   }
@@ -1080,6 +1290,10 @@ void enterBox(TextCollector& out, const Layout& layout) {
       out.endLine();
       break;
     case Box::Break:
+      if (layout.children.whiteSpace == WhiteSpace::Preserve ||
+          layout.children.whiteSpace == WhiteSpace::PreserveSpaces) {
+        out.keepPendingSpace();
+      }
       out.endLine();
       if (layout.visible) {
         out.string("\n");
@@ -1094,8 +1308,8 @@ void enterBox(TextCollector& out, const Layout& layout) {
 
 void leaveBox(TextCollector& out, const Frame& frame) {
   const Layout& layout = frame.layout;
-  // Capitalize reads the text of a float as part of the line around it.
-  const bool word = out.wordBefore();
+  // Capitalize reads on after a box from the last text inside it.
+  const bool word = out.lastInWord();
   switch (layout.box) {
     case Box::Block:
     case Box::EmptyBlock:
@@ -1132,9 +1346,18 @@ void leaveBox(TextCollector& out, const Frame& frame) {
   if (layout.paragraph) {
     blockBreaks(out, layout);
   }
+  // A block inside an inline: the text after it in the inline goes on from it (in a block
+  // container, that text would start a box of its own).
+  if (isBlockLevel(layout.box) && frame.inInline) {
+    out.setWordBefore(word);
+  }
   if (layout.outOfFlow) {
     out.leaveOutOfFlow(frame.line);
     out.setWordBefore(word);
+  }
+  if (frame.endsInlineTable) {
+    out.endLine();
+    out.atomic();
   }
 }
 
@@ -1148,13 +1371,91 @@ bool isOneCharacter(std::string_view text) {
   return std::count_if(first + 1, last, [](char c) { return !isUtf8Continuation(c); }) == 0;
 }
 
+// An option's text as its select shows it: the text inside it but a script's, with ASCII
+// white space stripped and collapsed, whatever its style.
+std::string optionText(const GumboNode* option) {
+  std::string text;
+  walk(option, [&text](const GumboNode* child) {
+    if (isText(child)) {
+      text.append(child->v.text.text);
+      return false;
+    }
+    return child->type == GUMBO_NODE_ELEMENT && child->v.element.tag != GUMBO_TAG_SCRIPT;
+  });
+  std::string collapsed;
+  for (std::size_t i = 0; i < text.size();) {
+    if (isAsciiWhiteSpace(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && !isAsciiWhiteSpace(text[end])) {
+      ++end;
+    }
+    collapsed.append(collapsed.empty() ? "" : " ").append(text, i, end - i);
+    i = end;
+  }
+  return collapsed;
+}
+
+// A child of a select or of its option group: a select draws its options itself, each on a
+// line of its own, and a line for each group; their own display and visibility do not count.
+std::optional<Frame> selectPart(TextCollector& out, const GumboNode* child, const Frame& frame) {
+  const Context& ctx = frame.layout.children;
+  const bool visible = ctx.visibility == Visibility::Visible;
+  if (isHtml(child, GUMBO_TAG_OPTION)) {
+    if (visible) {
+      out.requireBreaks(1);
+      out.string(optionText(child));
+      out.requireBreaks(1);
+    }
+    return std::nullopt;
+  }
+  if (ctx.scope != Scope::Select || !isHtml(child, GUMBO_TAG_OPTGROUP)) {
+    return std::nullopt;
+  }
+  if (visible) {
+    out.requireBreaks(1);
+  }
+  Frame group{child, {Box::Contents, ctx}, frame.lastRow, frame.lastCell, false, {}};
+  group.layout.children.scope = Scope::OptGroup;
+  return group;
+}
+
+// The text of one inline element read in the line around it: root's children `first` to
+// `last` are read, and only the target's text is written. The read fails past `budget` nodes.
+struct Capture {
+  const GumboNode* target;
+  unsigned first;
+  unsigned last;
+  std::size_t budget;
+  bool overBudget = false;
+};
+
 // The rendered text of `root`'s children; `rootLayout` is how `root` itself renders.
 void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const Sheet& sheet,
-                         std::string& result) {
+                         std::string& result, Capture* capture = nullptr) {
   TextCollector out(result, sheet.author != nullptr);
+  out.capture(capture == nullptr);
   walk(
       root, frameOf(root, rootLayout, nullptr, nullptr, sheet),
       [&](const GumboNode* child, const Frame& frame) -> std::optional<Frame> {
+        if (capture != nullptr) {
+          if (capture->overBudget) {
+            return std::nullopt;
+          }
+          if (capture->budget-- == 0) {
+            capture->overBudget = true;
+            return std::nullopt;
+          }
+          if (frame.node == root && (child->index_within_parent < capture->first ||
+                                     child->index_within_parent > capture->last)) {
+            return std::nullopt;
+          }
+          if (child == capture->target) {
+            out.capture(true);
+          }
+        }
         const Context& ctx = frame.layout.children;
         if (isText(child)) {
           if (textRendered(ctx.scope)) {
@@ -1175,6 +1476,9 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         if (!isElement(child)) {
           return std::nullopt;
         }
+        if (ctx.scope == Scope::Select || ctx.scope == Scope::OptGroup) {
+          return selectPart(out, child, frame);
+        }
         const Layout layout = childLayout(frame.node, child, ctx, sheet);
         if (layout.box == Box::None) {
           return std::nullopt;
@@ -1183,23 +1487,47 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         if (layout.outOfFlow) {
           line = out.enterOutOfFlow();
         }
+        const bool inInline = frame.layout.box == Box::Inline ||
+                              (frame.layout.box == Box::Contents && frame.inInline);
+        // Table parts inside an inline box are held by an anonymous inline table: an atomic
+        // box in the line, which keeps the spaces around it.
+        const bool inlineTable = inInline && isTablePart(layout);
+        if (inlineTable) {
+          out.atomic();
+        }
         enterBox(out, layout);
-        if (layout.outOfFlow) {
+        // A float's text starts its own words; an absolutely positioned box's goes on from
+        // the text before it.
+        if (layout.positioned) {
           out.setWordBefore(line.wordBefore);
         }
         // Nothing inside a break or a replaced element is rendered.
         if (layout.box == Box::Break || layout.box == Box::Atomic ||
             layout.box == Box::EmptyBlock) {
           Frame done{child, layout, nullptr, nullptr, false, line};
+          done.inInline = inInline;
+          done.endsInlineTable = inlineTable && !tablePartFollows(child, frame, sheet);
           leaveBox(out, done);
           return std::nullopt;
         }
         Frame inner = frameOf(child, layout, frame.lastRow, frame.lastCell, sheet);
         inner.separatorAfter = separatorAfter(child, layout.box, frame, sheet);
         inner.line = line;
+        inner.inInline = inInline;
+        inner.endsInlineTable = inlineTable && !tablePartFollows(child, frame, sheet);
+        inner.looseGroup = layout.box == Box::RowGroup && !frame.layout.table;
+        if (inner.looseGroup || layout.box == Box::Contents) {
+          inner.rowAfter = rowFollows(child, frame, sheet);
+          inner.inGroup = layout.box == Box::RowGroup || frame.inGroup;
+        }
         return inner;
       },
-      [&out](const Frame& done, const Frame&) { leaveBox(out, done); });
+      [&](const Frame& done, const Frame&) {
+        leaveBox(out, done);
+        if (capture != nullptr && done.node == capture->target) {
+          out.capture(false);
+        }
+      });
 }
 
 // The text of every text node below `root`, as the DOM's textContent gives it.
@@ -1231,7 +1559,10 @@ bool isQuirks(const GumboNode* document) {
 }  // namespace
 
 ChildRendering::ChildRendering(const GumboNode* parent, const css::AuthorStyle* author)
-    : parent_(parent), author_(author), context_(std::make_unique<Context>()) {
+    : parent_(parent),
+      author_(author),
+      context_(std::make_unique<Context>()),
+      lineContext_(std::make_unique<Context>()) {
   const GumboNode* document = documentOf(parent);
   quirks_ = isQuirks(document);
   const Sheet sheet{quirks_, author_};
@@ -1250,15 +1581,65 @@ ChildRendering::ChildRendering(const GumboNode* parent, const css::AuthorStyle* 
     // Nothing inside an element that isn't rendered, or inside a replaced one, is rendered.
     rendered_ =
         layout.box != Box::None && layout.box != Box::Atomic && layout.box != Box::EmptyBlock;
+    // The block whose line an inline element is in (the root element is always a block).
+    if (it == chain.rbegin() || (layout.box != Box::Inline && layout.box != Box::Contents)) {
+      lineRoot_ = *it;
+      *lineContext_ = layout.children;
+    }
     ctx = layout.children;
     above = *it;
   }
   *context_ = ctx;
+  if (lineRoot_ == parent_) {
+    lineRoot_ = nullptr;  // the siblings alone share the line
+  }
 }
 
 ChildRendering::~ChildRendering() = default;
 ChildRendering::ChildRendering(ChildRendering&&) noexcept = default;
 ChildRendering& ChildRendering::operator=(ChildRendering&&) noexcept = default;
+
+namespace {
+
+// How many nodes the read of an inline element's line may visit before it settles for the
+// element's siblings alone: a page whose every element is inline would cost a read of the
+// document per cell.
+constexpr std::size_t kLineReadBudget = 1000;
+
+// The children of `parent` around `child` that share its line: the inline-level ones next to
+// it, up to a block-level box on each side.
+std::pair<unsigned, unsigned> lineAround(const GumboNode* parent, const GumboNode* child,
+                                         const Context& ctx, const Sheet& sheet) {
+  const GumboVector& children = childNodes(parent);
+  auto inLine = [&](unsigned i) {
+    const GumboNode* node = childAt(children, i);
+    if (!isElement(node)) {
+      return true;
+    }
+    switch (childLayout(parent, node, ctx, sheet).box) {
+      case Box::Inline:
+      case Box::Contents:
+      case Box::Atomic:
+      case Box::InlineBlock:
+      case Box::Break:
+      case Box::None:
+        return true;
+      default:
+        return false;
+    }
+  };
+  unsigned first = child->index_within_parent;
+  unsigned last = first;
+  while (first > 0 && inLine(first - 1)) {
+    --first;
+  }
+  while (last + 1 < children.length && inLine(last + 1)) {
+    ++last;
+  }
+  return {first, last};
+}
+
+}  // namespace
 
 std::string ChildRendering::innerTextOf(const GumboNode* child) const {
   std::string result;
@@ -1268,6 +1649,23 @@ std::string ChildRendering::innerTextOf(const GumboNode* child) const {
   // An element that is not rendered gives its plain text content instead.
   if (layout.box == Box::None) {
     collectTextContent(child, result);
+  } else if ((layout.box == Box::Inline || layout.box == Box::Contents) && author_ != nullptr) {
+    // An inline element's white space collapses with the line around it (so does that of an
+    // element without a box): in the block that holds the line when its parent is inline too
+    // (within a bound), else among its siblings.
+    if (lineRoot_ != nullptr) {
+      const Layout root{lineContext_->display.box, *lineContext_, lineContext_->display.table};
+      Capture capture{child, 0, childNodes(lineRoot_).length, kLineReadBudget};
+      collectRenderedText(lineRoot_, root, sheet, result, &capture);
+      if (!capture.overBudget) {
+        return result;
+      }
+      result.clear();
+    }
+    const auto [first, last] = lineAround(parent_, child, *context_, sheet);
+    const Layout parent{context_->display.box, *context_, context_->display.table};
+    Capture capture{child, first, last, std::numeric_limits<std::size_t>::max()};
+    collectRenderedText(parent_, parent, sheet, result, &capture);
   } else if (layout.box != Box::Atomic && layout.box != Box::EmptyBlock) {
     collectRenderedText(child, layout, sheet, result);
   }

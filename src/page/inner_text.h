@@ -40,6 +40,9 @@ class ChildRendering {
   bool rendered_ = false;
   bool quirks_ = false;
   std::unique_ptr<rendering::Context> context_;
+  // The nearest block around an inline parent, and what it grants its children.
+  const GumboInternalNode* lineRoot_ = nullptr;
+  std::unique_ptr<rendering::Context> lineContext_;
 };
 
 // The same for one element, worked out from its own parent.

@@ -130,6 +130,14 @@ const Case kCases[] = {
     {"select shows options as lines",
      "s<select><option>o1</option><optgroup label=g><option>o2</optgroup>  t <b>b</b></select>e",
      "s\no1\no2\ne"},
+    {"select keeps the spaces around it",
+     "x <select><option>o</option></select> y|x <select></select> y|x <select><optgroup "
+     "label=g></optgroup></select> y",
+     "x \no\n y|x  y|x \n y"},
+    {"option text",
+     "<select><option> a  <b>b</b>\n<script>s</script>c&nbsp;&nbsp;d </option><option "
+     "label=l>e</option></select>",
+     "a b c\u00a0\u00a0d\ne"},
     {"option outside select", "a<option>o</option>b<optgroup>g</optgroup>c", "a\no\nb\ng\nc"},
     {"ruby", "a<rt>b</rt>c<ruby>d<rp>(</rp><rt>r</rt><rp>)</rp></ruby>", "abcdr"},
     {"details",
@@ -302,6 +310,10 @@ const Case kStyledCases[] = {
     {"li inline", "<ul><li style=\"display:inline\">a</li><li style=\"display:inline\">b</li></ul>",
      "ab"},
     {"inline-block p", "a<p style=\"display:inline-block\">b</p>c", "a\n\nb\n\nc"},
+    {"table part p",
+     "a<p style=\"display:table-row-group\">p</p>b<p style=\"display:table-row\">r</p>c<p "
+     "style=\"display:table-cell\">d</p>e",
+     "a\n\np\n\nbrcde"},
     {"flex p", "a<span style=\"display:flex\"><p>b</p></span>c", "a\n\nb\n\nc"},
     {"hidden span", "a<span style=\"visibility:hidden\">b</span>c", "ac"},
     {"hidden block", "a<div style=\"visibility:hidden\">b</div>c", "ac"},
@@ -519,6 +531,80 @@ const Case kStyledCases[] = {
      "xab"},
     {"prev collapsed space", "x <span style=\"text-transform:capitalize\"> ab</span>", "x Ab"},
     {"in block start", "x<div style=\"text-transform:capitalize\">ab</div>", "x\nAb"},
+    {"float starts a word",
+     "a<span style=\"text-transform:capitalize\">x<span style=\"float:left\">yz</span>ab</span>",
+     "ax\nYz\nab"},
+    {"absolute goes on with the word",
+     "<span style=\"text-transform:capitalize\">a<span "
+     "style=\"position:absolute\">yz</span>b</span>",
+     "A\nyz\nb"},
+    {"float inherit takes float only",
+     "<span style=\"position:absolute\">p<span style=\"float:inherit\">q</span>r</span>", "pqr"},
+    {"position inherit takes position only",
+     "<span style=\"float:left\">p<span style=\"position:inherit\">q</span>r</span>", "pqr"},
+    {"float flex item",
+     "<span style=\"display:flex\">x<span style=\"display:contents\">in <b "
+     "style=\"float:left\">fl</b></span>y</span>",
+     "xin\nfl\ny"},
+    {"select contents", "a<select style=\"display:contents\"><option>o</select>b", "ab"},
+    {"options as they are",
+     "a<select style=\"text-transform:uppercase;white-space:pre\"><option "
+     "style=\"text-transform:uppercase;display:none\">  x  y </option><optgroup "
+     "style=\"display:none\"><option style=\"visibility:hidden\">o</option></optgroup></select>b",
+     "a\nx y\no\nb"},
+    {"capitalize after a block in an inline",
+     "<span style=\"text-transform:capitalize\">x<div>y</div>ab<p>c</p>de<div "
+     "style=\"display:flex\"><i>f</i></div>gh<div></div>ij<div>k</div> lm</span>",
+     "X\nY\nab\n\nC\n\nde\nF\ngh\nIj\nK\nLm"},
+    {"capitalize after a block in a block",
+     "<div style=\"text-transform:capitalize\">x<div>y</div>ab<span "
+     "style=\"display:inline-block\"><div>c</div></span>de</div>",
+     "X\nY\nAb\nC\nde"},
+    {"svg contents", "a<svg style=\"display:contents\"><text>t</text></svg>b", "ab"},
+    {"anonymous rows around a row",
+     "<span><b style=\"display:table-cell\">a</b><b style=\"display:table-cell\">b</b><i "
+     "style=\"display:table-row\">r</i> <b style=\"display:table-cell\">c</b></span>",
+     "a\tbr\nc"},
+    {"loose row group",
+     "<span><i style=\"display:table-row-group\"><i style=\"display:table-row\">g1</i><i "
+     "style=\"display:table-row\">g2</i></i></span>|<span><i style=\"display:table-row\">r</i><i "
+     "style=\"display:table-row-group\">g</i></span>",
+     "g1\ng2|r\ng"},
+    {"table parts in an inline keep the spaces around them",
+     "<b>ij <i style=\"display:table-caption\">x</i> zz</b>|<b>ij <i "
+     "style=\"display:table-cell\">x</i> <i style=\"display:table-cell\">y</i> zz</b>|<b>ij <i "
+     "style=\"display:table-row;visibility:hidden\">x</i> zz</b>|ij <i "
+     "style=\"display:table-cell\">x</i> zz",
+     "ij \nx\n zz|ij x\ty zz|ij  zz|ijxzz"},
+    {"br that preserves spaces keeps the space before it",
+     "a <br style=\"white-space:pre-wrap\">b <br style=\"white-space:pre-line\">c <u "
+     "style=\"white-space:pre\"><br></u>d",
+     "a \nb\nc \nd"},
+    {"br as a table column is a line break still",
+     "a <u><br style=\"display:table-column\"><span>b</span></u>", "a\nb"},
+    {"blockified table column",
+     "a<div style=\"float:left;display:table-column\">col</div>b<div style=\"display:flex\"><i "
+     "style=\"display:table-column\">c2</i></div>",
+     "a\ncol\nb\nc2"},
+    {"collapsed space after a preserved line break",
+     "<span style=\"white-space:pre-wrap\">a\n</span> <b>b</b>|<span "
+     "style=\"white-space:pre-wrap\">c\n</span><span style=\"visibility:hidden\">h</span> d",
+     "a\nb|c\n d"},
+    {"segment break after preserved spaces that follow a preserved break",
+     "<span style=\"white-space:pre-wrap\">a\n </span>\nb|<span "
+     "style=\"white-space:pre-wrap\">c </span>\nd|<span style=\"white-space:pre-wrap\">e\n "
+     "</span> f",
+     "a\n b|c  d|e\n  f"},
+    {"anonymous rows straight in a table",
+     "<div style=\"display:table\"><b style=\"display:table-cell\">a</b> x <b "
+     "style=\"display:table-cell\">b</b></div><div style=\"display:table\"><b "
+     "style=\"display:table-cell\">a</b><b style=\"display:table-cell\">c</b><i "
+     "style=\"display:table-row\">r</i><b style=\"display:table-cell\">d</b></div>",
+     "a\txb\na\tcr\nd"},
+    {"rows past a column and through contents",
+     "<span><i style=\"display:table-row\">r</i><i style=\"display:table-column\">c</i><i "
+     "style=\"display:contents\"><i style=\"display:table-row\">s</i></i></span>",
+     "r\n\ns"},
 };
 
 TEST(InnerText, HonoursThePagesOwnStyle) {
@@ -551,6 +637,53 @@ TEST(InnerText, StyleOfTheCellItself) {
     EXPECT_EQ(doc->elementById("c").innerText(), c.expected) << c.what;
     EXPECT_EQ(HtmlRow(doc->elementById("r")).cellText(0), c.expected) << c.what;
   }
+}
+
+// Cells displayed inline share one line (Chromium's texts): a space that collapses belongs
+// to the cell where its run of white space starts, and stays when the line goes on.
+TEST(InnerText, InlineCellsShareTheirLine) {
+  const auto doc = parseStyled(
+      "<table><tr id=r><td style=\"display:inline\">\nab </td><td "
+      "style=\"display:inline\">\nx\nstraße\n</td><td style=\"display:inline\">z</td><td "
+      "style=\"display:inline\">нет</td></tr></table>");
+  ASSERT_NE(doc, nullptr);
+  const HtmlRow row(doc->elementById("r"));
+  EXPECT_EQ(row.cellText(0), "ab ");
+  EXPECT_EQ(row.cellText(1), "x straße ");
+  EXPECT_EQ(row.cellText(2), "z");
+
+  // Rows and tables inline too: the line runs on from row to row.
+  const std::string in = " style=\"display:inline\"";
+  const auto all = parseStyled("<table" + in + "><tbody" + in + "><tr id=r1" + in + "><td" + in +
+                               ">a </td><td" + in + "> b</td><td" + in +
+                               "><span style=\"position:absolute\">p </span>c</td><td" + in +
+                               ">нет</td></tr><tr id=r2" + in + "><td" + in + ">d</td><td" + in +
+                               ">e </td><td" + in + ">f</td><td" + in + ">нет</td></tr></table>");
+  ASSERT_NE(all, nullptr);
+  const HtmlRow first(all->elementById("r1"));
+  const HtmlRow second(all->elementById("r2"));
+  EXPECT_EQ(first.cellText(0), "a ");
+  EXPECT_EQ(first.cellText(1), "b");
+  EXPECT_EQ(first.cellText(2), "p\nc");
+  EXPECT_EQ(second.cellText(0), "d");
+  EXPECT_EQ(second.cellText(1), "e ");
+
+  // A space the line keeps stands before a float that came after it.
+  const auto floats = parseStyled("<table><tr id=r" + in + "><td" + in +
+                                  "><span> straße  <span style=\"float:right\"> o'neil x  "
+                                  "</span></span></td><td" + in + ">next</td></tr></table>");
+  ASSERT_NE(floats, nullptr);
+  EXPECT_EQ(HtmlRow(floats->elementById("r")).cellText(0), "straße \no'neil x");
+
+  // So do cells without a box of their own.
+  const std::string none = " style=\"display:contents\"";
+  const auto contents = parseStyled("<table><tr id=r><td" + none + ">a </td><td" + none +
+                                    "> b</td><td" + none + ">c</td><td" + none +
+                                    ">нет</td></tr></table>");
+  ASSERT_NE(contents, nullptr);
+  const HtmlRow third(contents->elementById("r"));
+  EXPECT_EQ(third.cellText(0), "a ");
+  EXPECT_EQ(third.cellText(1), "b");
 }
 
 TEST(InnerText, OfATableAndOfARow) {

@@ -42,10 +42,17 @@ std::string runConfined() {
     void* code = ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     report(code == MAP_FAILED && errno == EPERM);
     report(std::malloc(64 << 20) != nullptr);
-    // The process's own futexes (glibc's once-flags and locks), no shared one.
+    // Futexes: a one-time initialisation wakes its process's own waiters (there are none);
+    // nothing that waits, requeues or reaches another process's futex.
     int word = 0;
-    report(::syscall(SYS_futex, &word, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0) == 0);
-    report(refused(::syscall(SYS_futex, &word, FUTEX_WAKE, 1, nullptr, nullptr, 0)));
+    auto futex = [&word](int op) { return ::syscall(SYS_futex, &word, op, 1, nullptr, &word, 0); };
+    report(futex(FUTEX_WAKE_PRIVATE) == 0);
+#ifndef VARNEL_SANITIZED
+    report(refused(futex(FUTEX_WAKE)));
+    report(refused(futex(FUTEX_WAIT_PRIVATE)));
+    report(refused(futex(FUTEX_CMP_REQUEUE_PRIVATE)));
+    report(refused(futex(FUTEX_WAKE_OP_PRIVATE)));
+#endif
     ::_exit(0);
   }
   ::close(ends[1]);
@@ -62,9 +69,13 @@ std::string runConfined() {
 }
 
 TEST(HelperSandbox, AfterTheFilterNoFileSocketOrProgramOnlyMemoryAndOpenDescriptors) {
-  // open, socket, execve, dup refused; mmap works; no executable memory; malloc works; only
-  // private futexes.
-  EXPECT_EQ(runConfined(), "yyyyyyyyyy");
+  // open, socket, execve, dup refused; mmap works; no executable memory; malloc works; a
+  // private futex wake works, and (where no sanitizer's runtime needs futexes) nothing else.
+#ifdef VARNEL_SANITIZED
+  EXPECT_EQ(runConfined(), "yyyyyyyyy");
+#else
+  EXPECT_EQ(runConfined(), "yyyyyyyyyyyyy");
+#endif
 }
 
 }  // namespace
