@@ -40,6 +40,8 @@ struct Placed {
   const char* name;
   const char* parent;  // the widget the rectangle is counted in
   QRect rect;
+  // A link's width follows the address it shows, which the design does not fix.
+  bool widthFollowsText = false;
 };
 
 // The main window: the pages fill the client area between header and status bar, the
@@ -48,6 +50,11 @@ struct Placed {
 constexpr QSize kPageInside(655, 422);
 const Placed kMainWindow[] = {
     {"Panel4", "clientArea", {0, 0, 663, 25}},
+    {"btnRefresh", "Panel4", {213, 0, 80, 25}},
+    {"btnHelp", "Panel4", {293, 0, 80, 25}},
+    {"btnAbout", "Panel4", {373, 0, 80, 25}},
+    {"Label2", "Panel4", {496, 6, 72, 13}, true},
+    {"Label3", "Panel4", {584, 6, 71, 13}, true},
     {"sPageControl1", "clientArea", {0, 25, 663, 450}},
     {"sStatusBar1", "clientArea", {0, 475, 663, 19}},
     {"Panel1", "tablesSplitter", {0, 0, 655, 130}},
@@ -107,7 +114,12 @@ class FormDesignTest : public MainWindowTest {
     QWidget* widget = named(w, placed.name);
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->parentWidget(), named(w, placed.parent));
-    EXPECT_EQ_ONCE_SETTLED(widget->geometry(), placed.rect);
+    if (placed.widthFollowsText) {
+      const QRect rect(placed.rect.topLeft(), QSize(widget->width(), placed.rect.height()));
+      EXPECT_EQ_ONCE_SETTLED(widget->geometry(), rect);
+    } else {
+      EXPECT_EQ_ONCE_SETTLED(widget->geometry(), placed.rect);
+    }
   }
 
   SkinManager* skins_ = nullptr;
