@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <functional>
 #include <ostream>
 
 #include "app/options_page.h"
@@ -58,7 +59,9 @@ const Placed kMainWindow[] = {
     {"sPageControl1", "clientArea", {0, 25, 663, 450}},
     {"sStatusBar1", "clientArea", {0, 475, 663, 19}},
     {"Panel1", "tablesSplitter", {0, 0, 655, 130}},
+    {"sSplitter1", "tablesSplitter", {0, 130, 655, 6}},
     {"Panel2", "tablesSplitter", {0, 136, 655, 130}},
+    {"sSplitter2", "tablesSplitter", {0, 266, 655, 6}},
     {"Panel3", "tablesSplitter", {0, 272, 655, 150}},
     {"sPanel1", "Panel1", {0, 0, 655, 18}},
     {"pnReglamentCaption", "Panel2", {0, 0, 655, 18}},
@@ -97,11 +100,18 @@ class FormDesignTest : public MainWindowTest {
     return w;
   }
 
-  // The plain look first, then every built-in skin: a skin draws, it does not move.
-  QStringList looks() const {
-    QStringList names = {QString()};
-    for (int i = 0; i < skins_->internalSkinCount(); ++i) names << skins_->internalSkinName(i);
-    return names;
+  // The page shown under the plain look first, then under every built-in skin (a skin
+  // draws, it does not move), at the design size each time before the checks.
+  void underEveryLook(TfmMain& w, QWidget* page, const std::function<void()>& checks) {
+    QStringList looks = {QString()};
+    for (int i = 0; i < skins_->internalSkinCount(); ++i) looks << skins_->internalSkinName(i);
+    for (const QString& look : looks) {
+      SCOPED_TRACE(look.isEmpty() ? std::string("plain") : look.toStdString());
+      skins_->setActiveSkin(look);
+      w.sPageControl1->setCurrentWidget(page);
+      EXPECT_EQ_ONCE_SETTLED(page->size(), kPageInside);
+      checks();
+    }
   }
 
   static QWidget* named(TfmMain& w, const char* name) {
@@ -127,35 +137,25 @@ class FormDesignTest : public MainWindowTest {
 
 TEST_F(FormDesignTest, TheTablesPageAndItsContainersHaveTheirDesignSizesUnderEveryLook) {
   TfmMain& w = shownWindow();
-  for (const QString& look : looks()) {
-    SCOPED_TRACE(look.isEmpty() ? std::string("plain") : look.toStdString());
-    skins_->setActiveSkin(look);
-    w.sPageControl1->setCurrentWidget(w.sTabSheet1);
-    EXPECT_EQ_ONCE_SETTLED(w.sTabSheet1->size(), kPageInside);
+  underEveryLook(w, w.sTabSheet1, [&] {
     for (const Placed& placed : kMainWindow) expectPlaced(w, placed);
-    EXPECT_EQ(w.sSplitter1->height(), 6);
-    EXPECT_EQ(w.sSplitter2->height(), 6);
     // The page is whole: the tab row above it, once laid out for the look, stays clear of it.
     const auto tabRowBottom = [&] { return w.sPageControl1->tabBar()->geometry().bottom(); };
     const int pageTop = w.sTabSheet1->mapTo(w.sPageControl1, QPoint(0, 0)).y();
     (void)QTest::qWaitFor([&] { return tabRowBottom() < pageTop; }, 5'000);
     EXPECT_LT(tabRowBottom(), pageTop);
-  }
+  });
 }
 
 TEST_F(FormDesignTest, TheOptionsPageAndItsGroupBoxesHaveTheirDesignPlacesUnderEveryLook) {
   TfmMain& w = shownWindow();
-  for (const QString& look : looks()) {
-    SCOPED_TRACE(look.isEmpty() ? std::string("plain") : look.toStdString());
-    skins_->setActiveSkin(look);
-    w.sPageControl1->setCurrentWidget(w.tabOptions);
-    EXPECT_EQ_ONCE_SETTLED(w.tabOptions->size(), kPageInside);
+  underEveryLook(w, w.tabOptions, [&] {
     for (const Placed& placed : kOptionsPage) expectPlaced(w, placed);
     // Seven pixels between the load options and the mode.
     EXPECT_EQ(w.tabOptions->sGroupBox3->geometry().top() -
                   w.tabOptions->sGroupBox1->geometry().bottom() - 1,
               7);
-  }
+  });
 }
 
 TEST_F(FormDesignTest, TabGoesThroughTheOptionsInTheOrderOfTheirGroupBoxesAndBackTabBack) {
