@@ -56,11 +56,11 @@ bool mixesScripts(const QString& host) {
 
 // The host in its own letters, or in punycode where its letters could pass for another's.
 QString readableHost(const QUrl& url) {
-  const QByteArray ace = url.host(QUrl::EncodeUnicode).toLatin1();
-  const QString unicode = QUrl::fromAce(ace, QUrl::IgnoreIDNWhitelist);
-  const QString host = mixesScripts(unicode) ? QString::fromLatin1(ace) : unicode;
-  // An IPv6 address goes between brackets.
-  return host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+  const QString ace = url.host(QUrl::EncodeUnicode);
+  // An IPv6 address, between its brackets.
+  if (ace.contains(QLatin1Char(':'))) return QLatin1Char('[') + ace + QLatin1Char(']');
+  const QString unicode = QUrl::fromAce(ace.toLatin1(), QUrl::IgnoreIDNWhitelist);
+  return mixesScripts(unicode) ? ace : unicode;
 }
 
 }  // namespace

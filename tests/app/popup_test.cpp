@@ -243,6 +243,7 @@ TEST_F(PopUpTest, PageTextsAreShownAsTheyWillActAndWithoutDirectionControls) {
        "http://www.1c.ru:8080/a%20b/%2F%E2%80%AEexe.%C2%A0%D1%8F%FF"},
       {"http://www.varnel.ru/table_renew/", "http://www.varnel.ru/table_renew/",
        "http://www.varnel.ru/table_renew/"},
+      {"http://[::1]:8080/", "http://[::1]:8080/", "http://[::1]:8080/"},
       // Not opened, and shown as the page gave it.
       {"http://www.varnel.ru@evil.example/", "http://www.varnel.ru@evil.example/", std::nullopt},
       {" ", " ", std::nullopt},
