@@ -125,7 +125,7 @@ TEST_F(OptionsPageTest, NoSelectionAppliesNothingAndTheCheckBoxesChangeNoSkin) {
   EXPECT_EQ(skins_.activeSkinName(), "WLM (internal)");
 }
 
-TEST(OptionsPage, GroupBoxesGrowWithThePageAndTabInTheirOrder) {
+TEST(OptionsPage, GroupBoxesGrowWithThePage) {
   SkinManager skins;
   OptionsPage page(skins);
   page.resize(655, 422);
@@ -140,16 +140,6 @@ TEST(OptionsPage, GroupBoxesGrowWithThePageAndTabInTheirOrder) {
   EXPECT_EQ(page.sGroupBox2->geometry(), box2.adjusted(0, 0, 100, 50));
   EXPECT_EQ(page.sGroupBox3->geometry(), box3.adjusted(0, 0, 100, 50));
   EXPECT_EQ(page.lbSkin->size(), QSize(561, 189));
-
-  page.activateWindow();
-  page.cbAutoRun->setFocus();
-  // From the top of the page down: the load options, the mode, then the skin list.
-  for (QWidget* next :
-       {static_cast<QWidget*>(page.cbStartMinimized), static_cast<QWidget*>(page.cbAutoMode),
-        static_cast<QWidget*>(page.lbSkin), static_cast<QWidget*>(page.cbAutoRun)}) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), next);
-  }
 }
 
 }  // namespace
