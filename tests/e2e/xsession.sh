@@ -70,14 +70,21 @@ start_session_bus() {
   export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$1/bus")"
 }
 
-# start_x WORKDIR: Xvfb on a free display, exported as DISPLAY.
+# start_x WORKDIR: Xvfb on a free display, exported as DISPLAY once it answers.
+# -noreset: without it the server resets when its last client leaves, and a
+# client that connects during the reset is refused.
 start_x() {
   local displayFile="$1/display"
   rm -f "$displayFile"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayFile" 2>"$1/xvfb.log" &
+  Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$displayFile" 2>"$1/xvfb.log" &
   session_pids+=($!)
   wait_for 20 test -s "$displayFile" || { echo "Xvfb did not start" >&2; return 1; }
   export DISPLAY=":$(head -n1 "$displayFile")"
+  wait_for 20 xdpyinfo_answers || { echo "Xvfb does not answer on $DISPLAY" >&2; return 1; }
+}
+
+xdpyinfo_answers() {
+  xdpyinfo >/dev/null 2>&1
 }
 
 # start_tray WORKDIR: trayer as the notification area; sets tray_window.
