@@ -17,7 +17,6 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -185,10 +184,12 @@ TfmMain::TfmMain(TSettings& settings, MainWindowServices services, QWidget* pare
   refresher_ = std::make_unique<Refresher>(tables_, std::move(environment));
 
   // Both timers count from the window's creation.
-  timHide = new QTimer(this);
+  const FormTimerMaker makeTimer =
+      services_.makeTimer ? services_.makeTimer : FormTimerMaker(makeSystemTimer);
+  timHide = makeTimer(this);
   timHide->setObjectName(QStringLiteral("timHide"));
   timHide->setInterval(kTimHideInterval);
-  connect(timHide, &QTimer::timeout, this, [this] {
+  connect(timHide, &FormTimer::timeout, this, [this] {
     if (shownOnce_) {
       timHideTimer();
     } else {
@@ -199,10 +200,10 @@ TfmMain::TfmMain(TSettings& settings, MainWindowServices services, QWidget* pare
   });
   timHide->start();
 
-  tmAutoRefresh = new QTimer(this);
+  tmAutoRefresh = makeTimer(this);
   tmAutoRefresh->setObjectName(QStringLiteral("tmAutoRefresh"));
   tmAutoRefresh->setInterval(kAutoRefreshInterval);
-  connect(tmAutoRefresh, &QTimer::timeout, this, &TfmMain::tmAutoRefreshTimer);
+  connect(tmAutoRefresh, &FormTimer::timeout, this, &TfmMain::tmAutoRefreshTimer);
   tmAutoRefresh->start();
 }
 
