@@ -9,15 +9,13 @@ bin="$(cd "$1" && pwd)/bin"
 runs="${2:-20}"
 command -v urlwatch >/dev/null || { echo "urlwatch is not installed (apt-get install urlwatch)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "GNU time is not installed (apt-get install time)" >&2; exit 1; }
+source "$root/tests/e2e/xsession.sh"
 work="$(mktemp -d)"
-server=""
-trap '[ -z "$server" ] || kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'session_cleanup; rm -rf "$work"' EXIT
 
 python3 "$root/bench/grown_page.py" "$work/page.html"
-python3 "$root/share/demo/serve.py" "$work/page.html" --port-file "$work/port" >/dev/null 2>&1 &
-server=$!
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
-url="http://127.0.0.1:$(cat "$work/port")/table_renew/index.php"
+serve_page "$work/page.html" "$work/server.log"
+url="$page_url"
 
 printf 'name: release page\nurl: "%s"\n' "$url" >"$work/urls.yaml"
 urlwatch_check=(env HOME="$work" urlwatch --urls "$work/urls.yaml" --config "$work/urlwatch.yaml"

@@ -16,18 +16,14 @@ work="$build/footprint"
 source "$root/tests/e2e/xsession.sh"
 trap session_cleanup EXIT
 
-rm -rf "$work"
-mkdir -p "$work/app"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The program and its helper alone in $work/app, with a home and XDG folders of their own.
+prepare_program_run "$build/bin/varnel" "$work"
 start_x "$work"
 start_tray "$work"
 python3 "$root/bench/grown_page.py" "$work/page.html"
 serve_page "$work/page.html" "$work/server.log"
 url="$page_url"
 export VARNEL_RELEASE_URL="$url"
-cp "$build/bin/varnel" "$build/bin/varnel-fetch" "$work/app/"
 # Pages of a file just written count as private dirty memory of whoever maps them until they
 # reach the disk: both programs are written back first, as installed programs are.
 sync "$work/app/varnel" "$work/app/varnel-fetch" "$build/bin/varnel-footprint-bare"

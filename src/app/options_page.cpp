@@ -26,8 +26,6 @@ constexpr const char* kAutoModeCaption = "Автоматический (пров
 constexpr const char* kSkinLabelCaption = "СКИН :";
 constexpr const char* kSkinListName = "Скин";
 
-// The size the page was laid out for; the group boxes keep their distances to its edges.
-constexpr QSize kDesignSize(655, 422);
 constexpr QRect kGroupLoadRect(8, 8, 638, 73);
 constexpr QRect kGroupModeRect(8, 88, 638, 73);
 constexpr QRect kGroupInterfaceRect(9, 176, 638, 233);
@@ -36,8 +34,8 @@ constexpr QRect kGroupInterfaceRect(9, 176, 638, 233);
 constexpr int kKeyboardSearchPauseMs = 500;
 
 QRect anchoredToAllEdges(const QRect& design, const QSize& page) {
-  return design.adjusted(0, 0, page.width() - kDesignSize.width(),
-                         page.height() - kDesignSize.height());
+  return design.adjusted(0, 0, page.width() - OptionsPage::kDesignSize.width(),
+                         page.height() - OptionsPage::kDesignSize.height());
 }
 
 // With nothing selected, the first arrow key selects the item under the keyboard cursor
@@ -68,15 +66,16 @@ OptionsPage::OptionsPage(SkinManager& skins, QWidget* parent) : QWidget(parent),
   resize(kDesignSize);
   QApplication::setKeyboardInputInterval(kKeyboardSearchPauseMs);
 
-  // Created from the top of the page down, the keyboard's order.
+  // Created in the keyboard's order of the group boxes: the start-up options, the
+  // interface, the mode.
   sGroupBox1 = new QGroupBox(QString::fromUtf8(kGroupLoadCaption), this);
   sGroupBox1->setObjectName("sGroupBox1");
-  sGroupBox3 = new QGroupBox(QString::fromUtf8(kGroupModeCaption), this);
-  sGroupBox3->setObjectName("sGroupBox3");
+  sGroupBox1->setGeometry(kGroupLoadRect);
   sGroupBox2 = new QGroupBox(QString::fromUtf8(kGroupInterfaceCaption), this);
   sGroupBox2->setObjectName("sGroupBox2");
-  sGroupBox1->setGeometry(kGroupLoadRect);
   sGroupBox2->setGeometry(kGroupInterfaceRect);
+  sGroupBox3 = new QGroupBox(QString::fromUtf8(kGroupModeCaption), this);
+  sGroupBox3->setObjectName("sGroupBox3");
   sGroupBox3->setGeometry(kGroupModeRect);
 
   cbAutoRun = new QCheckBox(QString::fromUtf8(kAutoRunCaption), sGroupBox1);
@@ -85,10 +84,6 @@ OptionsPage::OptionsPage(SkinManager& skins, QWidget* parent) : QWidget(parent),
   cbStartMinimized = new QCheckBox(QString::fromUtf8(kStartMinimizedCaption), sGroupBox1);
   cbStartMinimized->setObjectName("cbStartMinimized");
   cbStartMinimized->setGeometry(16, 40, 103, 19);
-
-  cbAutoMode = new QCheckBox(QString::fromUtf8(kAutoModeCaption), sGroupBox3);
-  cbAutoMode->setObjectName("cbAutoMode");
-  cbAutoMode->setGeometry(16, 24, 237, 19);
 
   Label1 = new QLabel(QString::fromUtf8(kSkinLabelCaption), sGroupBox2);
   Label1->setObjectName("Label1");
@@ -110,9 +105,13 @@ OptionsPage::OptionsPage(SkinManager& skins, QWidget* parent) : QWidget(parent),
   keepOwnColours(*lbSkin);
   lbSkin->installEventFilter(new SelectOnFirstArrow(lbSkin));
 
+  cbAutoMode = new QCheckBox(QString::fromUtf8(kAutoModeCaption), sGroupBox3);
+  cbAutoMode->setObjectName("cbAutoMode");
+  cbAutoMode->setGeometry(16, 24, 237, 19);
+
   setTabOrder(cbAutoRun, cbStartMinimized);
-  setTabOrder(cbStartMinimized, cbAutoMode);
-  setTabOrder(cbAutoMode, lbSkin);
+  setTabOrder(cbStartMinimized, lbSkin);
+  setTabOrder(lbSkin, cbAutoMode);
 
   connect(lbSkin, &QListWidget::itemSelectionChanged, this, &OptionsPage::lbSkinClick);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QSize>
 #include <QWidget>
 
 class QCheckBox;
@@ -17,6 +18,9 @@ class OptionsPage : public QWidget {
   Q_OBJECT
 
  public:
+  // The size the page was laid out for; its group boxes keep their distances to the edges.
+  static constexpr QSize kDesignSize{655, 422};
+
   OptionsPage(SkinManager& skins, QWidget* parent = nullptr);
 
   QGroupBox* sGroupBox1 = nullptr;

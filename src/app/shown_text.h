@@ -19,9 +19,11 @@ QString shownCellText(const std::string& utf8);
 // anything else (a blank, a file name, another scheme), which opens nothing.
 std::optional<QUrl> openableLink(const QString& link);
 
-// The link as a pop-up shows it: an address that opens exactly as it will be opened, the
-// host in punycode when it is not plain ASCII, so that a look-alike letter can't pass for
-// the real site; any other text without its bidirectional controls.
+// The link as a pop-up shows it: an address readable as the page wrote it, its Cyrillic
+// path, query and host in their own letters, that still opens exactly as it will be
+// opened; a host whose label mixes scripts in punycode, so that a look-alike letter can't
+// pass for the real site; characters that can't be seen percent-encoded. Any other text
+// without its bidirectional controls.
 QString shownLink(const QString& link);
 
 }  // namespace varnel

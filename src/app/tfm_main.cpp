@@ -17,7 +17,6 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -27,6 +26,7 @@
 #include "app/accessible_roles.h"
 #include "app/caption_bar.h"
 #include "app/options_page.h"
+#include "app/page_control.h"
 #include "app/release_table_model.h"
 #include "app/release_table_view.h"
 #include "app/resource_icon.h"
@@ -70,12 +70,22 @@ constexpr const char* kTableAccessibleDescription =
 constexpr const char* kHomePage = "http://" VARNEL_SITE_HOST "/varnel/index.php";
 
 constexpr int kHeaderHeight = 25;
-constexpr int kPagesHeight = 450;
 constexpr int kStatusBarHeight = 19;
+// The pages fill what the header and the status bar leave.
+constexpr int kPagesHeight = TfmMain::kClientHeight - kHeaderHeight - kStatusBarHeight;
+// Where the pages stand inside the page control: the tab row above them, a thin frame
+// around.
+constexpr QMargins kPageMargins(4, 24, 4, 4);
 constexpr int kTableCaptionHeight = 18;
 constexpr int kSplitterWidth = 6;
 constexpr int kTableContainerHeight = 130;
-constexpr int kLastContainerHeight = 150;
+constexpr QSize kPageInside(TfmMain::kClientWidth - kPageMargins.left() - kPageMargins.right(),
+                            kPagesHeight - kPageMargins.top() - kPageMargins.bottom());
+// The 8.1 container takes the rest of the page.
+constexpr int kLastContainerHeight =
+    kPageInside.height() - 2 * kTableContainerHeight - 2 * kSplitterWidth;
+// The options page is laid out for the size its place leaves it.
+static_assert(kPageInside == OptionsPage::kDesignSize);
 
 QAction* makeAction(const char* name, const char* caption, QObject* manager) {
   auto* action = new QAction(QString::fromUtf8(caption), manager);
@@ -174,10 +184,12 @@ TfmMain::TfmMain(TSettings& settings, MainWindowServices services, QWidget* pare
   refresher_ = std::make_unique<Refresher>(tables_, std::move(environment));
 
   // Both timers count from the window's creation.
-  timHide = new QTimer(this);
+  const FormTimerMaker makeTimer =
+      services_.makeTimer ? services_.makeTimer : FormTimerMaker(makeSystemTimer);
+  timHide = makeTimer(this);
   timHide->setObjectName(QStringLiteral("timHide"));
   timHide->setInterval(kTimHideInterval);
-  connect(timHide, &QTimer::timeout, this, [this] {
+  connect(timHide, &FormTimer::timeout, this, [this] {
     if (shownOnce_) {
       timHideTimer();
     } else {
@@ -188,10 +200,10 @@ TfmMain::TfmMain(TSettings& settings, MainWindowServices services, QWidget* pare
   });
   timHide->start();
 
-  tmAutoRefresh = new QTimer(this);
+  tmAutoRefresh = makeTimer(this);
   tmAutoRefresh->setObjectName(QStringLiteral("tmAutoRefresh"));
   tmAutoRefresh->setInterval(kAutoRefreshInterval);
-  connect(tmAutoRefresh, &QTimer::timeout, this, &TfmMain::tmAutoRefreshTimer);
+  connect(tmAutoRefresh, &FormTimer::timeout, this, &TfmMain::tmAutoRefreshTimer);
   tmAutoRefresh->start();
 }
 
@@ -265,7 +277,7 @@ QTreeView* TfmMain::makeTableView(const char* name, ReleaseTableModel* model, QW
 }
 
 void TfmMain::buildPages() {
-  sPageControl1 = new QTabWidget(clientArea);
+  sPageControl1 = new PageControl(kPageMargins, clientArea);
   sPageControl1->setObjectName(QStringLiteral("sPageControl1"));
   sPageControl1->setGeometry(0, kHeaderHeight, kClientWidth, kPagesHeight);
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/form_timer.h"
 #include "app/link_label.h"
 #include "app/popup_notifier.h"
 #include "infra/settings.h"
@@ -24,7 +25,6 @@ class QSplitterHandle;
 class QStatusBar;
 class QSystemTrayIcon;
 class QTabWidget;
-class QTimer;
 class QTreeView;
 
 namespace varnel {
@@ -46,6 +46,8 @@ struct MainWindowServices {
   std::function<void(const std::exception&)> onError;
   // Writes or removes the autostart entry; may throw VarnelError.
   std::function<void(bool autoRun)> writeAutostart;
+  // Makes the window's timers; empty: they run on the system clock.
+  FormTimerMaker makeTimer;
 };
 
 // The program's one permanent window: the three release tables, the options page, the
@@ -150,8 +152,8 @@ class TfmMain : public QWidget {
   // Made the first time the window goes into a notification area that is there (Qt takes
   // the kind of tray it finds then for the whole run); nullptr until then.
   QSystemTrayIcon* rxTray = nullptr;
-  QTimer* timHide = nullptr;
-  QTimer* tmAutoRefresh = nullptr;
+  FormTimer* timHide = nullptr;
+  FormTimer* tmAutoRefresh = nullptr;
   SkinManager* sSkinManager1 = nullptr;
 
  protected:

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "infra/atomic_file.h"
 
+#include <atomic>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 #include "infra/atomic_file_names.h"
@@ -19,6 +21,16 @@ constexpr unsigned long kMaxPid = 0xFFFFFFFFul;
 
 std::string temporaryFilePrefix(std::string_view targetName) {
   return "." + std::string(targetName) + std::string(kTemporaryInfix);
+}
+
+std::string temporaryFileCandidate(const std::string& fileName) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device device;
+  const std::filesystem::path target = pathFromUtf8(fileName);
+  const std::string name = temporaryFilePrefix(utf8FromPath(target.filename())) +
+                           std::to_string(currentProcessId()) + "-" + std::to_string(device()) +
+                           "-" + std::to_string(counter++);
+  return utf8FromPath(target.parent_path() / pathFromUtf8(name));
 }
 
 unsigned long temporaryFileOwner(std::string_view name, std::string_view targetName) {

@@ -4,11 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
-#include <random>
 
 #include "infra/atomic_file.h"
 #include "infra/atomic_file_names.h"
@@ -49,17 +47,11 @@ std::string followLinks(const std::string& fileName) {
   throw VarnelError(fileName, "cannot write: too many levels of symbolic links");
 }
 
-// A name nobody else uses, in the target's own directory so that rename() stays on one
-// file system. open(O_EXCL) rather than mkstemp() so that the umask applies to a new file.
+// A name nobody else uses, beside the target. open(O_EXCL) rather than mkstemp() so that the
+// umask applies to a new file.
 int createTemporary(const std::string& fileName, std::string& tempName) {
-  static std::atomic<unsigned> counter{0};
-  std::random_device device;
-  const std::filesystem::path target(fileName);
-  const std::string stem =
-      (target.parent_path() / temporaryFilePrefix(target.filename().string())).string();
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    tempName = stem + std::to_string(::getpid()) + "-" + std::to_string(device()) + "-" +
-               std::to_string(counter++);
+    tempName = temporaryFileCandidate(fileName);
     const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) {
       return fd;

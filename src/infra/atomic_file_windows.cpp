@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <windows.h>
 
-#include <atomic>
-#include <random>
-
 #include "infra/atomic_file.h"
 #include "infra/atomic_file_names.h"
 #include "infra/file_io.h"
@@ -19,18 +16,10 @@ constexpr int kNameAttempts = 100;
   throw VarnelError(fileName, std::string(step) + ": " + windowsErrorText(error));
 }
 
-// A name nobody else uses, in the target's own folder so that the replacement stays on one
-// volume.
-HANDLE createTemporary(const std::wstring& target, std::wstring& tempName) {
-  static std::atomic<unsigned> counter{0};
-  std::random_device device;
-  const std::filesystem::path path(target);
-  const std::wstring stem =
-      (path.parent_path() / pathFromUtf8(temporaryFilePrefix(utf8FromPath(path.filename()))))
-          .wstring();
+// A name nobody else uses, beside the target.
+HANDLE createTemporary(const std::string& fileName, std::wstring& tempName) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    tempName = stem + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(device()) +
-               L"-" + std::to_wstring(counter++);
+    tempName = wideFromUtf8(temporaryFileCandidate(fileName));
     const HANDLE file = CreateFileW(tempName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
@@ -69,7 +58,7 @@ void writeFileAtomically(const std::string& fileName, std::string_view bytes) {
   }
 
   std::wstring tempName;
-  HANDLE file = createTemporary(target, tempName);
+  HANDLE file = createTemporary(fileName, tempName);
   if (file == INVALID_HANDLE_VALUE) {
     fail(fileName, "cannot create a temporary file", GetLastError());
   }

@@ -30,14 +30,6 @@ bool watched(const Cell& flag) { return flag == kWatched; }
 
 const std::string& textOf(const Cell& cell) { return cell ? *cell : kEmpty; }
 
-void assignCell(ReleaseTable& table, std::size_t row, std::size_t column, const Cell& value) {
-  if (value) {
-    table.setCell(row, column, *value);
-  } else {
-    table.clearCell(row, column);
-  }
-}
-
 std::size_t hashCell(const Cell& cell) {
   // An absent cell gets a value of its own, so that it does not collide with the empty text.
   return cell ? std::hash<std::string>{}(*cell) : std::size_t{0x9e3779b97f4a7c15ull};
@@ -153,8 +145,8 @@ void announce(const ReleaseTable& fresh, std::size_t f, std::size_t linkColumn,
 }
 
 void copyRelease(const ReleaseTable& fresh, std::size_t f, ReleaseTable& saved, std::size_t s) {
-  assignCell(saved, s, kRelease, fresh.getCell(f, kRelease));
-  assignCell(saved, s, kDate, fresh.getCell(f, kDate));
+  saved.assignCell(s, kRelease, fresh.getCell(f, kRelease));
+  saved.assignCell(s, kDate, fresh.getCell(f, kDate));
 }
 
 }  // namespace

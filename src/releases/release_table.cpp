@@ -158,6 +158,17 @@ void ReleaseTable::setCell(std::size_t row, std::size_t column, std::string text
   }
 }
 
+void ReleaseTable::assignCell(std::size_t row, std::size_t column, const Cell& value) {
+  if (value) {
+    rows_.at(row).setCell(column, *value);
+  } else {
+    rows_.at(row).clearCell(column);
+  }
+  if (observer_ != nullptr) {
+    observer_->cellChanged(row, column);
+  }
+}
+
 void ReleaseTable::removeRow(std::size_t row) {
   if (row >= rows_.size()) {
     throw std::out_of_range("ReleaseTable::removeRow: no row " + std::to_string(row));

@@ -56,13 +56,8 @@ class ReleaseTable : public TableSink {
   std::size_t appendRow();
   const Cell& getCell(std::size_t row, std::size_t column) const;
   void setCell(std::size_t row, std::size_t column, std::string text);
-  // Makes the cell absent again: a refresh copies an absent fresh cell this way.
-  void clearCell(std::size_t row, std::size_t column) {
-    rows_.at(row).clearCell(column);
-    if (observer_ != nullptr) {
-      observer_->cellChanged(row, column);
-    }
-  }
+  // Gives the cell that value, text or absent: a refresh copies a fresh cell this way.
+  void assignCell(std::size_t row, std::size_t column, const Cell& value);
   void removeRow(std::size_t row);
 
   // Replaces all rows with those stored in the file. A file that can't be opened or read

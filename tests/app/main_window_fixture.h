@@ -13,6 +13,7 @@
 #include "app/program.h"
 #include "app/tfm_main.h"
 #include "app/url_opener.h"
+#include "fake_clock.h"
 #include "infra/settings.h"
 #include "infra/varnel_error.h"
 #include "page/html_parser.h"
@@ -24,7 +25,7 @@ namespace varnel::test {
 // A main window in a fresh current directory whose parsers download nothing (or read the
 // page bytes a test gives): every refresh is counted by its parser constructions, a quit
 // during a read ends the read as the program's reader does, and what would be opened is
-// recorded.
+// recorded. The window's timers run on a clock the test moves.
 class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest() : cwd_(dir.path()), settings(dir.file("varnel.ini")) {
@@ -51,6 +52,7 @@ class MainWindowTest : public ::testing::Test {
     s.cancelRead = [this] { readCancelled = true; };
     s.onError = [this](const std::exception& error) { errors.push_back(error.what()); };
     s.writeAutostart = [this](bool autoRun) { autostartWrites.push_back(autoRun); };
+    s.makeTimer = clock.maker();
     return s;
   }
 
@@ -71,6 +73,7 @@ class MainWindowTest : public ::testing::Test {
 
  protected:
   TSettings settings;
+  FakeClock clock;
   std::unique_ptr<ProgramWindow> program;
   int parsersMade = 0;
   std::function<void()> duringParse;

@@ -38,6 +38,7 @@
 #include "main_window_fixture.h"
 #include "support/release_page.h"
 #include "support/table_cells.h"
+#include "wait_until.h"
 #include "widget_events.h"
 
 namespace varnel {
@@ -282,17 +283,34 @@ TEST_F(MainWindowTest, ActionsInTheirOrderAndTheMenusThatShowThem) {
 }
 
 TEST_F(MainWindowTest, TimersCountFromCreation) {
+  clock.advance(5000);  // the clock ran before the window came
   TfmMain& w = makeWindow();
   EXPECT_TRUE(w.timHide->isActive());
   EXPECT_EQ(w.timHide->interval(), 1000);
   EXPECT_TRUE(w.tmAutoRefresh->isActive());
   EXPECT_EQ(w.tmAutoRefresh->interval(), 13'320'000);
-  // Its firing is a refresh (no state file: a first fill and a fresh read), also while
-  // the window is hidden.
+  const int before = parsersMade;
+  // Its firing is a refresh (no state file: a first fill and a fresh read), also while the
+  // window is hidden, and again each interval after.
+  clock.advance(13'320'000 - 1);
+  EXPECT_EQ(parsersMade, before);
+  clock.advance(1);
+  EXPECT_EQ(parsersMade, before + 2);
+  clock.advance(13'320'000 - 1);
+  EXPECT_EQ(parsersMade, before + 2);
+  clock.advance(1);
+  EXPECT_EQ(parsersMade, before + 4);
+  EXPECT_TRUE(w.tmAutoRefresh->isActive());
+}
+
+TEST_F(MainWindowTest, TheRefreshTimerRunsOnTheSystemClock) {
+  MainWindowServices s = services();
+  s.makeTimer = {};
+  TfmMain& w = makeWindow(std::move(s));
   w.tmAutoRefresh->setInterval(1);
-  QTest::qWait(30);
+  // A refresh runs whole within one firing, so the count is even between firings.
+  EXPECT_TRUE(test::processEventsUntil([&] { return parsersMade >= 2; }));
   w.tmAutoRefresh->stop();
-  EXPECT_GE(parsersMade, 2);
   EXPECT_EQ(parsersMade % 2, 0);
 }
 

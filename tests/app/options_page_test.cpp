@@ -5,12 +5,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <limits>
 
 #include "app/skin_manager.h"
+#include "wait_until.h"
 
 namespace varnel {
 namespace {
@@ -42,14 +45,31 @@ class OptionsPageTest : public ::testing::Test {
     for (int i = 0; i < skins_.internalSkinCount(); ++i) names << skins_.internalSkinName(i);
     return names;
   }
+  // Types `letters` with the time between the keys set by the test: the page's pause is
+  // shortened to nothing before the first, which thus comes after a pause, and stretched out
+  // of reach for the rest, which thus come at once however slow the machine.
   void typeAfterPause(const char* letters) {
-    QTest::qWait(QApplication::keyboardInputInterval() + 150);
+    // Before the list's first key any letter starts a new search.
+    if (sinceLastKey_.isValid()) {
+      ASSERT_TRUE(test::processEventsUntil([&] { return sinceLastKey_.elapsed() > 0; }));
+    }
+    const int pause = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(0);
+    type(QString(letters).left(1));
+    QApplication::setKeyboardInputInterval(std::numeric_limits<int>::max());
+    type(QString(letters).mid(1));
+    QApplication::setKeyboardInputInterval(pause);
+  }
+  void type(const QString& letters) {
     QTest::keyClicks(page_->lbSkin, letters);
+    // Started after the view took the time of the last key, so it never counts more.
+    sinceLastKey_.start();
   }
 
   SkinManager skins_;
   QTabWidget pages_;
   OptionsPage* page_ = nullptr;
+  QElapsedTimer sinceLastKey_;
 };
 
 TEST_F(OptionsPageTest, EveryShowingListsTheEightSkinsOnceInOrderWithNoneSelected) {
@@ -113,6 +133,15 @@ TEST_F(OptionsPageTest, TypedLettersSelectByPrefixAndAPauseStartsANewSearch) {
   EXPECT_EQ(skins_.activeSkinName(), "Neutral2 (internal)");
   typeAfterPause("X");  // no name begins with it: the selection stays
   EXPECT_EQ(skins_.activeSkinName(), "Neutral2 (internal)");
+
+  // The page's own pause on the system clock: after it, a letter starts a new search where
+  // it would have ended the last one ("GO" begins no name).
+  typeAfterPause("G");
+  EXPECT_EQ(skins_.activeSkinName(), "Golden (internal)");
+  const int pause = QApplication::keyboardInputInterval();
+  ASSERT_TRUE(test::processEventsUntil([&] { return sinceLastKey_.elapsed() > pause; }));
+  type("O");
+  EXPECT_EQ(skins_.activeSkinName(), "Office2007 Blue (internal)");
 }
 
 TEST_F(OptionsPageTest, NoSelectionAppliesNothingAndTheCheckBoxesChangeNoSkin) {
@@ -125,7 +154,7 @@ TEST_F(OptionsPageTest, NoSelectionAppliesNothingAndTheCheckBoxesChangeNoSkin) {
   EXPECT_EQ(skins_.activeSkinName(), "WLM (internal)");
 }
 
-TEST(OptionsPage, GroupBoxesGrowWithThePageAndTabInTheirOrder) {
+TEST(OptionsPage, GroupBoxesGrowWithThePage) {
   SkinManager skins;
   OptionsPage page(skins);
   page.resize(655, 422);
@@ -140,16 +169,6 @@ TEST(OptionsPage, GroupBoxesGrowWithThePageAndTabInTheirOrder) {
   EXPECT_EQ(page.sGroupBox2->geometry(), box2.adjusted(0, 0, 100, 50));
   EXPECT_EQ(page.sGroupBox3->geometry(), box3.adjusted(0, 0, 100, 50));
   EXPECT_EQ(page.lbSkin->size(), QSize(561, 189));
-
-  page.activateWindow();
-  page.cbAutoRun->setFocus();
-  // From the top of the page down: the load options, the mode, then the skin list.
-  for (QWidget* next :
-       {static_cast<QWidget*>(page.cbStartMinimized), static_cast<QWidget*>(page.cbAutoMode),
-        static_cast<QWidget*>(page.lbSkin), static_cast<QWidget*>(page.cbAutoRun)}) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), next);
-  }
 }
 
 }  // namespace

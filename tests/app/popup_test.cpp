@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "app/caption_bar.h"
@@ -24,6 +25,9 @@
 #include "app/url_opener.h"
 #include "releases/popup_placement.h"
 #include "widget_events.h"
+
+// Failures show the texts, not their bytes.
+static void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
 
 namespace varnel {
 namespace {
@@ -209,8 +213,9 @@ TEST_F(PopUpTest, PageTextsAreShownAsTheyWillActAndWithoutDirectionControls) {
   EXPECT_EQ(popUp.lbRelease->text(), "1.2.3 exe.fdp");
   EXPECT_EQ(popUp.lbLink->text(), "http://www.1c.ru/news");
 
-  // A look-alike host: "е" is Cyrillic. The label shows the host that will really be
-  // opened, in punycode.
+  // An address reads as the page wrote it, in its own letters, and a click opens what the
+  // label shows. A look-alike host ("е" is Cyrillic among Latin letters) shows the host
+  // that will really be opened, in punycode; what can't be seen stays encoded.
   struct Case {
     QString link;
     QString shown;
@@ -219,10 +224,26 @@ TEST_F(PopUpTest, PageTextsAreShownAsTheyWillActAndWithoutDirectionControls) {
   const Case cases[] = {
       {"http://www.varn\u0435l.ru/", "http://www.xn--varnl-2we.ru/",
        "http://www.xn--varnl-2we.ru/"},
-      {"https://\u043F\u0440\u0438\u043C\u0435\u0440.\u0440\u0444/upd?id=1",
-       "https://xn--e1afmkfd.xn--p1ai/upd?id=1", "https://xn--e1afmkfd.xn--p1ai/upd?id=1"},
+      {"http://varn\u0435l.\u0440\u0444/", "http://xn--varnl-2we.xn--p1ai/",
+       "http://xn--varnl-2we.xn--p1ai/"},
+      {"https://пример.рф/upd?id=1", "https://пример.рф/upd?id=1",
+       "https://xn--e1afmkfd.xn--p1ai/upd?id=1"},
+      {"https://xn--e1afmkfd.xn--p1ai/", "https://пример.рф/", "https://xn--e1afmkfd.xn--p1ai/"},
+      {"http://www.1c.ru/%D0%BE%D1%82%D1%87%D0%B5%D1%82/"
+       "%D1%84%D0%B0%D0%B9%D0%BB.zip?%D0%B3=1#%D1%8F",
+       "http://www.1c.ru/отчет/файл.zip?г=1#я",
+       "http://www.1c.ru/%D0%BE%D1%82%D1%87%D0%B5%D1%82/"
+       "%D1%84%D0%B0%D0%B9%D0%BB.zip?%D0%B3=1#%D1%8F"},
+      {"http://www.1c.ru/отчет/", "http://www.1c.ru/отчет/",
+       "http://www.1c.ru/%D0%BE%D1%82%D1%87%D0%B5%D1%82/"},
+      // A blank, a direction control, a non-breaking space, an encoded slash, a byte that
+      // is no UTF-8.
+      {"http://www.1c.ru:8080/a%20b/%2F%E2%80%AEexe.%C2%A0%D1%8F%FF",
+       "http://www.1c.ru:8080/a%20b/%2F%E2%80%AEexe.%C2%A0я%FF",
+       "http://www.1c.ru:8080/a%20b/%2F%E2%80%AEexe.%C2%A0%D1%8F%FF"},
       {"http://www.varnel.ru/table_renew/", "http://www.varnel.ru/table_renew/",
        "http://www.varnel.ru/table_renew/"},
+      {"http://[::1]:8080/", "http://[::1]:8080/", "http://[::1]:8080/"},
       // Not opened, and shown as the page gave it.
       {"http://www.varnel.ru@evil.example/", "http://www.varnel.ru@evil.example/", std::nullopt},
       {" ", " ", std::nullopt},

@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -40,24 +39,14 @@
 #include "infra/varnel_error.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
+#include "wait_until.h"
 
 namespace varnel {
 namespace {
 
 using namespace std::chrono_literals;
+using test::processEventsUntil;
 using test::TempDir;
-
-bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeoutMs) {
-      return false;
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 // claim() of a later start blocks until the running one answers, and the running one
 // answers from the event loop, so the later start runs on a thread of its own.
@@ -67,7 +56,7 @@ bool claimFromAnotherThread(const QString& directory) {
     SingleInstance later(directory);
     result = later.claim() ? 1 : 0;
   });
-  processEventsUntil([&] { return result != -1; }, 30000);
+  processEventsUntil([&] { return result != -1; });
   other.join();
   return result == 1;
 }
@@ -239,8 +228,8 @@ TEST_F(SingleInstanceTest, IdleConnectionsAreDroppedAndDoNotKeepARealStartOut) {
   EXPECT_FALSE(claimFromAnotherThread(folder()));
   EXPECT_TRUE(processEventsUntil([&] { return showRequests == 1; }));
   // Every idle one is let go in the end, the first of them included.
-  EXPECT_TRUE(processEventsUntil(
-      [&] { return std::all_of(idle.begin(), idle.end(), closedByPeer); }, 30000));
+  EXPECT_TRUE(
+      processEventsUntil([&] { return std::all_of(idle.begin(), idle.end(), closedByPeer); }));
   for (const int fd : idle) ::close(fd);
 }
 

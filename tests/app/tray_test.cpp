@@ -7,22 +7,18 @@
 #include <QImage>
 #include <QMenu>
 #include <QSystemTrayIcon>
-#include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <memory>
 
 #include "app/caption_bar.h"
 #include "app/options_page.h"
 #include "main_window_fixture.h"
+#include "wait_until.h"
 
 namespace varnel {
 namespace {
 
 using test::MainWindowTest;
-
-// Lets the timHide interval pass with the event loop running.
-void waitPastTimHide() { QTest::qWait(TfmMain::kTimHideInterval + 300); }
 
 // The icon is made the first time the window goes into a tray.
 bool iconShown(const TfmMain& w) { return w.rxTray != nullptr && w.rxTray->isVisible(); }
@@ -194,7 +190,7 @@ TEST_F(MainWindowTest, ShowingRefreshesOnlyWhileThe77StateFileIsMissing) {
   EXPECT_EQ(parsersMade, 4);
 }
 
-TEST_F(MainWindowTest, StartMinimizedHidesToTheTrayOnceAboutASecondAfterCreation) {
+TEST_F(MainWindowTest, StartMinimizedHidesToTheTrayOnceASecondAfterCreation) {
   createStateFile77(dir.file("TL77.tls"));
   settings.StartMinimized = true;
   TfmMain& w = makeWindow();
@@ -203,16 +199,30 @@ TEST_F(MainWindowTest, StartMinimizedHidesToTheTrayOnceAboutASecondAfterCreation
   w.tabOptions->cbStartMinimized->setChecked(false);
   w.show();
   settle();
+  clock.advance(TfmMain::kTimHideInterval - 1);
   EXPECT_TRUE(w.isVisible());
-  waitPastTimHide();
+  clock.advance(1);
   EXPECT_FALSE(w.isVisible());
   EXPECT_TRUE(iconShown(w));
   EXPECT_FALSE(w.timHide->isActive());
   // Once per run: restored, it stays.
   w.acShow->trigger();
-  waitPastTimHide();
+  clock.advance(10 * TfmMain::kTimHideInterval);
   EXPECT_TRUE(w.isVisible());
   EXPECT_FALSE(iconShown(w));
+}
+
+TEST_F(MainWindowTest, StartUpHidingRunsOnTheSystemClock) {
+  createStateFile77(dir.file("TL77.tls"));
+  settings.StartMinimized = true;
+  MainWindowServices s = services();
+  s.makeTimer = {};
+  TfmMain& w = makeWindow(std::move(s));
+  w.timHide->setInterval(1);
+  w.show();
+  EXPECT_TRUE(test::processEventsUntil([&] { return !w.isVisible(); }));
+  EXPECT_TRUE(iconShown(w));
+  EXPECT_FALSE(w.timHide->isActive());
 }
 
 TEST_F(MainWindowTest, WithoutStartMinimizedTheWindowStaysAndNoIconAppears) {
@@ -220,7 +230,8 @@ TEST_F(MainWindowTest, WithoutStartMinimizedTheWindowStaysAndNoIconAppears) {
   settings.StartMinimized = false;
   TfmMain& w = makeWindow();
   w.show();
-  waitPastTimHide();
+  settle();
+  clock.advance(TfmMain::kTimHideInterval);
   EXPECT_TRUE(w.isVisible());
   EXPECT_FALSE(iconShown(w));
   EXPECT_FALSE(w.timHide->isActive());
@@ -231,7 +242,7 @@ TEST_F(MainWindowTest, StartUpHidingWaitsForTheFirstShow) {
   settings.StartMinimized = true;
   TfmMain& w = makeWindow();
   // A first refresh longer than the interval: the event comes while nothing is shown.
-  waitPastTimHide();
+  clock.advance(TfmMain::kTimHideInterval);
   EXPECT_FALSE(iconShown(w));
   EXPECT_FALSE(w.timHide->isActive());
   w.show();

@@ -15,12 +15,11 @@ import json
 import pathlib
 import shutil
 import sys
-import time
 
 import pyatspi
-from gi.repository import GLib
 
 import table_columns
+from atspi_tree import find, find_all, has_state, program, wait_for
 
 TABLE_77 = "Таблица обновлений для 1С:Предприятие 7.7"
 TABLE_REGLAMENT = "Таблица обновлений регламентированной отчетности"
@@ -43,67 +42,12 @@ def check(what, ok):
     return ok
 
 
-def wait_for(seconds, condition):
-    """The first true value of condition() within seconds, else None."""
-    deadline = time.monotonic() + seconds
-    while True:
-        # Events come in through the main loop.
-        while GLib.MainContext.default().iteration(False):
-            pass
-        try:
-            value = condition()
-        except Exception:  # the tree changes under our feet while the program works
-            value = None
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            return None
-        time.sleep(0.1)
-
-
-def children(node):
-    return [node.getChildAtIndex(i) for i in range(node.childCount)]
-
-
-def find_all(node, predicate, limit=100000):
-    """Every node below node (node included) that fits, in tree order."""
-    found, stack = [], [node]
-    while stack and limit > 0:
-        current = stack.pop()
-        limit -= 1
-        if current is None:
-            continue
-        if predicate(current):
-            found.append(current)
-        # Cells hold no children: the tables' rows are not walked one by one.
-        if current.getRoleName() not in ("table",):
-            stack.extend(reversed(children(current)))
-    return found
-
-
-def find(node, role, name):
-    nodes = find_all(node, lambda n: n.getRoleName() == role and n.name == name)
-    return nodes[0] if nodes else None
-
-
-def has_state(node, state):
-    return node.getState().contains(state)
-
-
 def do_action(node, name):
     actions = node.queryAction()
     names = [actions.getName(i) for i in range(actions.nActions)]
     if name not in names:
         raise AssertionError(f"{node.getRoleName()} {node.name!r} has no action {name}: {names}")
     actions.doAction(names.index(name))
-
-
-def program():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in children(desktop):
-        if app is not None and app.name == "varnel":
-            return app
-    return None
 
 
 def column_headers(table):

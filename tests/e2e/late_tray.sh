@@ -39,13 +39,11 @@ waits_on_task_bar() {
   window="$(main_window)"
   [ -n "$window" ] && xprop -id "$window" WM_HINTS | grep -q 'Initial state is Iconic'
 }
-# The wait for the host to come is part of the setting, not of a check.
-host_comes_late() { sleep 5; }
 
 # 1. XEmbed.
 start_varnel xembed
+# The tray comes once the program has settled without one.
 check "no tray: the window waits on the task bar" wait_for 30 waits_on_task_bar
-host_comes_late
 start_tray "$work"
 trayer_pid="${session_pids[-1]}"
 icon_docked() { xwininfo -tree -id "$tray_window" | grep -q '("varnel" '; }
@@ -71,7 +69,6 @@ start_watcher() {
 }
 start_varnel sni
 check "no host: the window waits on the task bar" wait_for 30 waits_on_task_bar
-host_comes_late
 start_watcher
 in_sni_host() { test -s "$work/items" && main_window_hidden; }
 check "SNI: a host that comes late gets the item, and the window leaves the screen" \

@@ -87,8 +87,7 @@ check "the saved 7.7 row takes the new release" wait_for 30 saved_new_release
 check "... and the new date" test "$(state_tool cell "$app/TL77.tls" "Бухгалтерский учет" date)" = "18.02.2008"
 check "the saved 8.1 row takes the new date" test "$(state_tool cell "$app/TL81.tls" "Бухгалтерия предприятия" date)" = "20.02.2008"
 check "an unticked product keeps its old date" test "$(state_tool cell "$app/TL77.tls" "Зарплата и Кадры" date)" = "$old_date"
-sleep 1
-import -window root "$work/popups.png"
+screenshot "$work/popups.png"
 stop_varnel
 check "the pop-ups are gone with the program" test "$(visible_windows 'Доступны обновления !')" -eq 0
 
@@ -99,13 +98,17 @@ start_varnel
 icon_docked() { [ "$(tray_descendants)" -gt "$tray_before" ]; }
 check "the tray icon appears" wait_for 30 icon_docked
 check "the main window is hidden" wait_for 10 main_window_hidden
-sleep 1
-import -window root "$work/tray.png"
 # Ours by its window class; its title is Qt's business.
 icon_window="$(xwininfo -tree -id "$tray_window" | awk '/\("varnel" / {print $1; exit}')"
 [ -n "$icon_window" ] || fail "no window of the program in the tray"
-icon_colours="$(import -window "$icon_window" png:- | identify -format '%k' -)"
-check "the icon shows a picture, not a blank square ($icon_colours colours)" test "$icon_colours" -gt 4
+icon_colours=0
+icon_painted() {
+  icon_colours="$(import -window "$icon_window" png:- | identify -format '%k' -)"
+  [ "$icon_colours" -gt 4 ]
+}
+check "the icon shows a picture, not a blank square" wait_for 10 icon_painted
+echo "the icon's colours: $icon_colours"
+screenshot "$work/tray.png"
 stop_varnel
 icon_gone() { [ "$(tray_descendants)" -eq "$tray_before" ]; }
 check "the icon leaves the tray with the program" wait_for 10 icon_gone

@@ -47,9 +47,19 @@ check "XEmbed: the window went to the tray" wait_for 10 main_window_hidden
 # Ours by its window class; its title is Qt's business.
 icon_window="$(xwininfo -tree -id "$tray_window" | awk '/\("varnel" / {print $1; exit}')"
 [ -n "$icon_window" ] || fail "XEmbed: no icon window in the tray"
+# The program's windows on the screen: the icon's, and the tray's menu while it is open.
+program_windows() { xdotool search --onlyvisible --classname '^varnel$' 2>/dev/null | wc -l; }
+windows_before="$(program_windows)"
 xdotool mousemove --window "$icon_window" 6 6 click 1
-sleep 1.5
+# The program handles its clicks in order: once the menu of a right-click after it is open,
+# the single click has had whatever effect it has.
+xdotool click 3
+menu_open() { [ "$(program_windows)" -gt "$windows_before" ]; }
+check "XEmbed: a right-click opens the tray's menu" wait_for 10 menu_open
 check "XEmbed: a single click does nothing" main_window_hidden
+xdotool key Escape
+menu_closed() { [ "$(program_windows)" -eq "$windows_before" ]; }
+check "XEmbed: Escape closes the menu" wait_for 10 menu_closed
 xdotool mousemove --window "$icon_window" 6 6 click --repeat 2 --delay 60 1
 check "XEmbed: a double-click shows the window" wait_for 10 main_window_shown
 stop_varnel

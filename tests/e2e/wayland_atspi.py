@@ -9,62 +9,28 @@ and exits 0 once it holds, 1 when it never does.
                                           boxes are not showing; after, they are
 """
 import sys
-import time
 
 import pyatspi
+
+from atspi_tree import children, first, has_state, program, wait_for
 
 OPTIONS_TAB = "Настройки"
 OPTIONS_CHECK_BOX = "Запускать при старте ОС"
 
 
-def wait_until(condition, seconds=30):
-    deadline = time.monotonic() + seconds
-    while True:
-        try:
-            if condition():
-                return True
-        except Exception:  # the tree changes under us while the program starts
-            pass
-        if time.monotonic() >= deadline:
-            return False
-        time.sleep(0.1)
-
-
-def program():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and app.name == "varnel":
-            return app
-    return None
-
-
-def find(node, predicate):
-    if node is None:
-        return None
-    if predicate(node):
-        return node
-    for i in range(node.childCount):
-        found = find(node.getChildAtIndex(i), predicate)
-        if found is not None:
-            return found
-    return None
-
-
 def showing(node):
-    return node.getState().contains(pyatspi.STATE_SHOWING)
+    return has_state(node, pyatspi.STATE_SHOWING)
 
 
 def showing_windows(title):
     app = program()
     if app is None:
         return 0
-    windows = [app.getChildAtIndex(i) for i in range(app.childCount)]
-    return sum(1 for w in windows if w is not None and w.name == title and showing(w))
+    return sum(1 for w in children(app) if w is not None and w.name == title and showing(w))
 
 
 def check_box():
-    return find(program(), lambda n: n.getRole() == pyatspi.ROLE_CHECK_BOX and n.name == OPTIONS_CHECK_BOX)
+    return first(program(), lambda n: n.getRole() == pyatspi.ROLE_CHECK_BOX and n.name == OPTIONS_CHECK_BOX)
 
 
 def options():
@@ -72,10 +38,10 @@ def options():
 
     def tab_found():
         nonlocal tab
-        tab = find(program(), lambda n: n.getRole() == pyatspi.ROLE_PAGE_TAB and n.name.strip() == OPTIONS_TAB)
+        tab = first(program(), lambda n: n.getRole() == pyatspi.ROLE_PAGE_TAB and n.name.strip() == OPTIONS_TAB)
         return tab is not None
 
-    if not wait_until(tab_found):
+    if not wait_for(30, tab_found):
         print("no page tab " + OPTIONS_TAB, file=sys.stderr)
         return 1
     if showing(check_box()):
@@ -83,7 +49,7 @@ def options():
         return 1
     action = tab.queryAction()
     action.doAction(0)
-    if not wait_until(lambda: showing(check_box())):
+    if not wait_for(30, lambda: showing(check_box())):
         print("the options did not come up", file=sys.stderr)
         return 1
     return 0
@@ -92,7 +58,7 @@ def options():
 def main():
     if sys.argv[1] == "window":
         title, count = sys.argv[2], int(sys.argv[3])
-        if wait_until(lambda: showing_windows(title) == count):
+        if wait_for(30, lambda: showing_windows(title) == count):
             return 0
         print("%d windows titled %s, not %d" % (showing_windows(title), title, count), file=sys.stderr)
         return 1

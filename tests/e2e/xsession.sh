@@ -111,6 +111,20 @@ visible_windows() {
   xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l
 }
 
+# screenshot FILE: a picture of the screen once it has settled, two in a row alike, so that
+# what was just shown is painted in it; after 10 s the last one as it is.
+screenshot() {
+  local previous="" current deadline=$((SECONDS + 10))
+  while :; do
+    import -window root "$1"
+    current="$(md5sum <"$1")"
+    if [ "$current" = "$previous" ] || ((SECONDS >= deadline)); then
+      return 0
+    fi
+    previous="$current"
+  done
+}
+
 # report_failure WHAT SCREENSHOT LOG...: says what failed, keeps a picture of the screen and
 # prints the logs.
 report_failure() {

@@ -7,7 +7,9 @@
 #include <set>
 #include <string>
 
+#include "infra/atomic_file_names.h"
 #include "infra/failed_write.h"
+#include "infra/file_io.h"
 #include "support/temp_dir.h"
 
 namespace varnel {
@@ -42,6 +44,22 @@ TEST(WriteFileAtomically, ARelativeNameLandsInTheCurrentDirectory) {
   writeFileAtomically("TL77.tls", "rows");
   EXPECT_EQ(readFile(dir.file("TL77.tls")), "rows");
   EXPECT_EQ(directoryEntries(dir.path()), std::set<std::string>{"TL77.tls"});
+}
+
+// The writer's temporary names are the ones a later start takes for this process's leftovers.
+TEST(WriteFileAtomically, TemporaryNamesSitBesideTheTargetAndNameTheirProcess) {
+  TempDir dir;
+  const std::string target = dir.file("Таблица.tls");
+  const std::string first = temporaryFileCandidate(target);
+  const std::string second = temporaryFileCandidate(target);
+  EXPECT_NE(first, second);
+  for (const std::string& name : {first, second}) {
+    const fs::path path = pathFromUtf8(name);
+    EXPECT_EQ(path.parent_path(), pathFromUtf8(target).parent_path()) << name;
+    EXPECT_EQ(temporaryFileOwner(utf8FromPath(path.filename()), "Таблица.tls"), currentProcessId())
+        << name;
+  }
+  EXPECT_EQ(temporaryFileCandidate("TL77.tls").find_first_of("/\\"), std::string::npos);
 }
 
 TEST_F(FailedWrite, DirectoryDoesNotExist) {

@@ -12,6 +12,7 @@
 #include "infra/autostart.h"
 #include "infra/varnel_error.h"
 #include "support/fail_fs.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace varnel {
@@ -129,19 +130,6 @@ void makeProgram(const std::string& path) {
 
 class AutostartTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
-      old_ = old;
-    }
-    setenv("XDG_CONFIG_HOME", config_.file("config").c_str(), 1);
-  }
-  void TearDown() override {
-    if (old_) {
-      setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
-  }
   std::string entry() const { return config_.file("config/autostart/VRN.desktop"); }
   std::vector<std::string> lines() const {
     std::vector<std::string> result;
@@ -162,7 +150,7 @@ class AutostartTest : public ::testing::Test {
   std::string execValue() const { return value("Exec"); }
 
   TempDir config_;
-  std::optional<std::string> old_;
+  test::ScopedEnv configHome_{"XDG_CONFIG_HOME", config_.file("config")};
 };
 
 TEST_F(AutostartTest, EnablingWritesADesktopEntryAndMakesTheFolder) {

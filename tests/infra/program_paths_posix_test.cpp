@@ -12,36 +12,15 @@
 #include "infra/program_paths.h"
 #include "infra/varnel_error.h"
 #include "support/fail_fs.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace varnel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ScopedEnv;
 using test::TempDir;
-
-// Sets or unsets an environment variable for the object's life.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-      old_ = old;
-    }
-    set(value);
-  }
-  ~ScopedEnv() { set(old_); }
-
- private:
-  void set(const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name_, value->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A read-only tmpfs over a fresh folder; a machine that forbids mounting gets none.
 class ReadOnlyMount {

@@ -144,7 +144,9 @@ check "the autostart entry is a valid desktop entry" test -z "$(desktop-file-val
 # A page without tables is what the log is for.
 printf '<html><body><p>No tables today.</p></body></html>' >"$page"
 start_installed
-log_written() { grep -q . "$state/log.log" 2>/dev/null; }
+# Every start writes its display line; the page's own line is the one to wait for, or the
+# program is ended before it has even read the page.
+log_written() { grep -qv '^Display: ' "$state/log.log" 2>/dev/null; }
 check "the log lands in ~/.local/state/varnel" wait_for 30 log_written
 stop_varnel
 check "the state files survive a page without tables" state_files_written

@@ -18,32 +18,15 @@
 namespace varnel {
 namespace {
 
-using test::PopUp;
-
-class Recorder : public UpdateNotifier {
- public:
-  void showUpdate(const std::string& product, const std::string& date, const std::string& release,
-                  const std::string& link) override {
-    shown.push_back({product, date, release, link});
-  }
-  std::vector<PopUp> shown;
-};
+using test::RecordingNotifier;
 
 const Cell kTrue = std::string(kWatched);
-
-void assign(ReleaseTable& table, std::size_t row, std::size_t column, const Cell& value) {
-  if (value) {
-    table.setCell(row, column, *value);
-  } else {
-    table.clearCell(row, column);
-  }
-}
 
 // The fresh release and date go into the saved row, and the fresh row is announced.
 void takeAndAnnounce(const ReleaseTable& fresh, std::size_t f, ReleaseTable& saved, std::size_t s,
                      const TableColumns& c, UpdateNotifier& notifier) {
-  assign(saved, s, c.release, fresh.getCell(f, c.release));
-  assign(saved, s, c.date, fresh.getCell(f, c.date));
+  saved.assignCell(s, c.release, fresh.getCell(f, c.release));
+  saved.assignCell(s, c.date, fresh.getCell(f, c.date));
   notifier.showUpdate(fresh.getCell(f, c.name).value_or(""), fresh.getCell(f, c.date).value_or(""),
                       fresh.getCell(f, c.release).value_or(""),
                       fresh.getCell(f, c.link).value_or(""));
@@ -154,11 +137,11 @@ TEST_P(RefreshEquivalenceTest, MatchesTheNestedLoopOnRandomTables) {
     const ReleaseTable saved = generator.make(kind.layout, true);
 
     ReleaseTable expected = saved;
-    Recorder expectedPopUps;
+    RecordingNotifier expectedPopUps;
     kind.reference(fresh, expected, expectedPopUps);
 
     ReleaseTable actual = saved;
-    Recorder actualPopUps;
+    RecordingNotifier actualPopUps;
     kind.real(fresh, actual, actualPopUps);
 
     ASSERT_EQ(cellsOf(actual), cellsOf(expected));

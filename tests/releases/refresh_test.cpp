@@ -48,23 +48,7 @@ constexpr std::size_t kDate = kPlatformColumns.date;
 using test::cellsOf;
 
 using test::PopUp;
-
-class RecordingNotifier : public UpdateNotifier {
- public:
-  void showUpdate(const std::string& product, const std::string& date, const std::string& release,
-                  const std::string& link) override {
-    shown.push_back({product, date, release, link});
-    ++depth;
-    if (duringFade) {
-      duringFade();
-    }
-    --depth;
-  }
-  std::vector<PopUp> shown;
-  int depth = 0;
-  // Stands for the events a fade processes.
-  std::function<void()> duringFade;
-};
+using test::RecordingNotifier;
 
 const std::string kPath = "/table_renew/index.php";
 

@@ -87,8 +87,10 @@ TEST(ReleaseTable, OperationsAndWhatAViewIsTold) {
   EXPECT_EQ(table.getCell(1, 5), std::nullopt);
   table.setCell(1, 5, "http://x");
   EXPECT_EQ(table.getCell(1, 5), "http://x");
-  table.clearCell(1, 5);
+  table.assignCell(1, 5, std::nullopt);
   EXPECT_EQ(table.getCell(1, 5), std::nullopt);
+  table.assignCell(1, 5, "http://y");
+  EXPECT_EQ(table.getCell(1, 5), "http://y");
   table.setCell(1, 0, "second");
   table.removeRow(0);
   EXPECT_EQ(table.getCell(0, 0), "second");
@@ -96,9 +98,9 @@ TEST(ReleaseTable, OperationsAndWhatAViewIsTold) {
   EXPECT_EQ(table.rowCount(), 0u);
 
   const std::vector<std::string> expected = {
-      "beginAppend 0 /0", "endAppend /1",  "beginAppend 1 /1", "endAppend /2",
-      "cell 1,5 /2",      "cell 1,5 /2",   "cell 1,0 /2",      "beginRemove 0 /2",
-      "endRemove /1",     "beginReset /1", "endReset /0",
+      "beginAppend 0 /0", "endAppend /1", "beginAppend 1 /1", "endAppend /2",
+      "cell 1,5 /2",      "cell 1,5 /2",  "cell 1,5 /2",      "cell 1,0 /2",
+      "beginRemove 0 /2", "endRemove /1", "beginReset /1",    "endReset /0",
   };
   EXPECT_EQ(observer.events, expected);
 
