@@ -1361,6 +1361,43 @@ void leaveBox(TextCollector& out, const Frame& frame) {
   }
 }
 
+// Whether the element's ::before or ::after is a block-level box in its flow: the line it
+// stands on ends there (its collapsible spaces go), though no line break is written for it.
+// `layout` is the element's own; a float or an absolutely positioned one changes nothing.
+bool generatedBlock(const GumboNode* node, const Layout& layout, css::PseudoElement pseudo,
+                    const Sheet& sheet) {
+  using css::Property;
+  if (sheet.author == nullptr || layout.box == Box::Atomic || layout.box == Box::EmptyBlock ||
+      layout.box == Box::Break || layout.box == Box::None) {
+    return false;
+  }
+  const css::AuthorStyle& author = *sheet.author;
+  if (author.pseudoValueOf(node, pseudo, Property::Content) != "generated") {
+    return false;
+  }
+  const Context& origin = layout.children;
+  Display display{Box::Inline};
+  if (const auto value = author.pseudoValueOf(node, pseudo, Property::Display)) {
+    if (*value == "inherit") {
+      display = origin.display;
+    } else if (*value != "initial" && *value != "unset" && *value != "revert") {
+      display = parseDisplay(*value).value_or(Display{Box::Inline});
+    }
+  }
+  if (display.box == Box::None) {
+    return false;
+  }
+  const bool floats = outOfFlowBy(author.pseudoValueOf(node, pseudo, Property::Float),
+                                  origin.floats, [](std::string_view v) { return v != "none"; });
+  const bool positioned =
+      outOfFlowBy(author.pseudoValueOf(node, pseudo, Property::Position), origin.positioned,
+                  [](std::string_view v) { return v == "absolute" || v == "fixed"; });
+  if (positioned || (floats && !origin.blockifyChildren)) {
+    return false;
+  }
+  return display.box == Box::Block || (origin.blockifyChildren && display.box != Box::Contents);
+}
+
 // math-auto changes a text node that is one letter alone.
 bool isOneCharacter(std::string_view text) {
   const auto first = std::find_if_not(text.begin(), text.end(), isCollapsible);
@@ -1510,6 +1547,9 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
           leaveBox(out, done);
           return std::nullopt;
         }
+        if (generatedBlock(child, layout, css::PseudoElement::Before, sheet)) {
+          out.endLine();
+        }
         Frame inner = frameOf(child, layout, frame.lastRow, frame.lastCell, sheet);
         inner.separatorAfter = separatorAfter(child, layout.box, frame, sheet);
         inner.line = line;
@@ -1523,6 +1563,9 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         return inner;
       },
       [&](const Frame& done, const Frame&) {
+        if (generatedBlock(done.node, done.layout, css::PseudoElement::After, sheet)) {
+          out.endLine();
+        }
         leaveBox(out, done);
         if (capture != nullptr && done.node == capture->target) {
           out.capture(false);

@@ -22,7 +22,27 @@ class StyleAttributes : public css::AuthorStyle {
  public:
   std::optional<std::string_view> valueOf(const GumboInternalNode* element,
                                           css::Property property) const override {
-    const GumboAttribute* style = gumbo_get_attribute(&element->v.element.attributes, "style");
+    return declared(element, "style", property);
+  }
+
+  // An element's ::before and ::after are styled by its attributes "before" and "after"; a
+  // string as content is "generated".
+  std::optional<std::string_view> pseudoValueOf(const GumboInternalNode* element,
+                                                css::PseudoElement pseudo,
+                                                css::Property property) const override {
+    const auto value = declared(
+        element, pseudo == css::PseudoElement::Before ? "before" : "after", property);
+    if (property == css::Property::Content && value && value->starts_with('"')) {
+      return "generated";
+    }
+    return value;
+  }
+
+ private:
+  static std::optional<std::string_view> declared(const GumboInternalNode* element,
+                                                  const char* attribute,
+                                                  css::Property property) {
+    const GumboAttribute* style = gumbo_get_attribute(&element->v.element.attributes, attribute);
     if (style == nullptr) {
       return std::nullopt;
     }
@@ -47,9 +67,9 @@ class StyleAttributes : public css::AuthorStyle {
     return value;
   }
 
- private:
   static constexpr std::array<std::string_view, css::kPropertyCount> kNames = {
-      "display", "visibility", "white-space-collapse", "text-transform", "position", "float"};
+      "display", "visibility", "white-space-collapse", "text-transform", "position", "float",
+      "content"};
 
   static std::string_view trimmed(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -605,6 +625,18 @@ const Case kStyledCases[] = {
      "<span><i style=\"display:table-row\">r</i><i style=\"display:table-column\">c</i><i "
      "style=\"display:contents\"><i style=\"display:table-row\">s</i></i></span>",
      "r\n\ns"},
+    {"a block-level generated box ends the line without a line break",
+     "<b after='content:\"x\";display:block'>one</b> two|<b before='content:\"x\";display:block'>"
+     "three</b> <i before='content:\"x\";display:block'> four</i>|a <b "
+     "after='content:\"x\";display:block;visibility:hidden'>b</b> c",
+     "onetwo|threefour|a bc"},
+    {"generated boxes that leave the line as it is",
+     "<b after='content:\"x\";display:inline-block'>a</b> b|<b "
+     "after='content:\"x\";display:block;float:left'>c</b> d|<b "
+     "after='content:\"x\";display:block;position:absolute'>e</b> f|<b "
+     "after='content:none;display:block'>g</b> h|<b after='display:block'>i</b> j|<b "
+     "after='content:\"x\";display:none'>k</b> l",
+     "a b|c d|e f|g h|i j|k l"},
 };
 
 TEST(InnerText, HonoursThePagesOwnStyle) {
