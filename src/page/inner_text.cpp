@@ -64,6 +64,7 @@ struct Display {
 struct Context {
   Scope scope = Scope::Normal;
   WhiteSpace whiteSpace = WhiteSpace::Collapse;
+  bool wraps = true;  // text-wrap-mode: wrap
   Visibility visibility = Visibility::Visible;
   text_transform::Transform transform;
   bool blockifyChildren = false;
@@ -123,6 +124,12 @@ Context scoped(Context ctx, Scope scope, WhiteSpace whiteSpace) {
   return ctx;
 }
 
+// The same with the white-space shorthand's text-wrap-mode as well.
+Context scoped(Context ctx, Scope scope, WhiteSpace whiteSpace, bool wraps) {
+  ctx.wraps = wraps;
+  return scoped(ctx, scope, whiteSpace);
+}
+
 bool isTableSection(const GumboNode* node) {
   return isHtml(node, GUMBO_TAG_TBODY) || isHtml(node, GUMBO_TAG_THEAD) ||
          isHtml(node, GUMBO_TAG_TFOOT);
@@ -161,11 +168,15 @@ Layout uaLayoutOfHtml(const GumboNode* node, const Context& ctx, bool quirks) {
     case GUMBO_TAG_LISTING:
     case GUMBO_TAG_XMP:
     case GUMBO_TAG_PLAINTEXT:
-      return {Box::Block, scoped(ctx, Scope::Normal, WhiteSpace::Preserve)};
+      // pre, or pre-wrap for a pre with the wrap attribute.
+      return {Box::Block, scoped(ctx, Scope::Normal, WhiteSpace::Preserve,
+                                 isHtml(node, GUMBO_TAG_PRE) && hasAttribute(node, "wrap"))};
     case GUMBO_TAG_TABLE:
       // The quirks style sheet gives tables white-space: normal.
       return {Box::Block,
-              scoped(ctx, Scope::Normal, quirks ? WhiteSpace::Collapse : ctx.whiteSpace), true};
+              quirks ? scoped(ctx, Scope::Normal, WhiteSpace::Collapse, true)
+                     : scoped(ctx, Scope::Normal, ctx.whiteSpace),
+              true};
     case GUMBO_TAG_HTML:
     case GUMBO_TAG_BODY:
     case GUMBO_TAG_ADDRESS:
@@ -227,12 +238,12 @@ Layout uaLayoutOfHtml(const GumboNode* node, const Context& ctx, bool quirks) {
     case GUMBO_TAG_TD:
     case GUMBO_TAG_TH:
       return {Box::Cell, hasAttribute(node, "nowrap")
-                             ? scoped(ctx, Scope::Normal, WhiteSpace::Collapse)
+                             ? scoped(ctx, Scope::Normal, WhiteSpace::Collapse, false)
                              : inner};
     case GUMBO_TAG_BR:
       return {Box::Break, inner};
     case GUMBO_TAG_NOBR:
-      return {Box::Inline, scoped(ctx, Scope::Normal, WhiteSpace::Collapse)};
+      return {Box::Inline, scoped(ctx, Scope::Normal, WhiteSpace::Collapse, false)};
     case GUMBO_TAG_INPUT:
       return {attributeIs(node, "type", "hidden") ? Box::None : Box::Atomic, inner};
     case GUMBO_TAG_AUDIO:
@@ -522,6 +533,12 @@ std::optional<WhiteSpace> parseWhiteSpace(std::string_view value) {
   return std::nullopt;
 }
 
+std::optional<bool> parseWraps(std::string_view value) {
+  if (value == "wrap") return true;
+  if (value == "nowrap") return false;
+  return std::nullopt;
+}
+
 std::optional<Visibility> parseVisibility(std::string_view value) {
   if (value == "visible") return Visibility::Visible;
   if (value == "hidden") return Visibility::Hidden;
@@ -584,6 +601,8 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
   kids.whiteSpace =
       inheritedValue(author.valueOf(node, Property::WhiteSpaceCollapse), parent.whiteSpace,
                      ua.children.whiteSpace, WhiteSpace::Collapse, parseWhiteSpace);
+  kids.wraps = inheritedValue(author.valueOf(node, Property::TextWrapMode), parent.wraps,
+                              ua.children.wraps, true, parseWraps);
   // A select draws its options itself: their own visibility does not count.
   kids.visibility =
       parent.scope == Scope::Select || parent.scope == Scope::OptGroup
@@ -906,6 +925,7 @@ std::string_view languageOf(const GumboNode* node) {
 // How a text node's parent renders it.
 struct TextStyle {
   WhiteSpace whiteSpace;
+  bool wraps;
   bool visible;
   const Transform* transform;  // nothing when none applies
   const GumboNode* parent;
@@ -1040,13 +1060,14 @@ class TextCollector {
     flushSpace(decodeAt(s, 0));
     written(s, style);
     // White space that collapses is dropped after a preserved line break, as at any line's
-    // start; a segment break is dropped after preserved spaces that alone follow one.
+    // start; a segment break is dropped after preserved spaces that alone follow one, where
+    // those spaces wrap.
     lineHasContent_ = s.back() != '\n';
     const std::size_t lineBreak = s.rfind('\n');
     const std::string_view tail = lineBreak == std::string_view::npos ? s : s.substr(lineBreak + 1);
     const bool spaces = !tail.empty() && tail.find_first_not_of(" \t") == std::string_view::npos;
-    spacesAfterPreservedBreak_ =
-        spaces && (lineBreak != std::string_view::npos || spacesAfterPreservedBreak_);
+    spacesAfterPreservedBreak_ = style.wraps && spaces &&
+                                 (lineBreak != std::string_view::npos || spacesAfterPreservedBreak_);
     lastAtomic_ = false;
   }
 
@@ -1505,7 +1526,7 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
             if (transform.mathAuto && !isOneCharacter(text)) {
               transform.mathAuto = false;
             }
-            out.text(text, {ctx.whiteSpace, ctx.visibility == Visibility::Visible,
+            out.text(text, {ctx.whiteSpace, ctx.wraps, ctx.visibility == Visibility::Visible,
                             transform.any() ? &transform : nullptr, frame.node});
           }
           return std::nullopt;

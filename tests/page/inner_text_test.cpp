@@ -17,7 +17,7 @@ namespace {
 
 // The page's own style as these tests give it, in place of the cascade: an element's style
 // attribute, read as "property: value" declarations (the last one wins), is what the
-// cascade would give for it. The white-space shorthand reaches its longhand as in CSS.
+// cascade would give for it. The white-space shorthand reaches its longhands as in CSS.
 class StyleAttributes : public css::AuthorStyle {
  public:
   std::optional<std::string_view> valueOf(const GumboInternalNode* element,
@@ -62,6 +62,8 @@ class StyleAttributes : public css::AuthorStyle {
         value = written;
       } else if (name == "white-space" && property == css::Property::WhiteSpaceCollapse) {
         value = collapseOf(written);
+      } else if (name == "white-space" && property == css::Property::TextWrapMode) {
+        value = wrapOf(written);
       }
     }
     return value;
@@ -69,7 +71,7 @@ class StyleAttributes : public css::AuthorStyle {
 
   static constexpr std::array<std::string_view, css::kPropertyCount> kNames = {
       "display", "visibility", "white-space-collapse", "text-transform", "position", "float",
-      "content"};
+      "content", "text-wrap-mode"};
 
   static std::string_view trimmed(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -82,6 +84,14 @@ class StyleAttributes : public css::AuthorStyle {
     if (whiteSpace == "pre-line") return "preserve-breaks";
     if (whiteSpace == "normal" || whiteSpace == "nowrap") return "collapse";
     return whiteSpace;  // break-spaces and the CSS-wide keywords
+  }
+
+  static std::string_view wrapOf(std::string_view whiteSpace) {
+    if (whiteSpace == "pre" || whiteSpace == "nowrap") return "nowrap";
+    if (whiteSpace == "inherit" || whiteSpace == "initial" || whiteSpace == "unset") {
+      return whiteSpace;
+    }
+    return "wrap";
   }
 };
 
@@ -615,6 +625,18 @@ const Case kStyledCases[] = {
      "style=\"white-space:pre-wrap\">c </span>\nd|<span style=\"white-space:pre-wrap\">e\n "
      "</span> f",
      "a\n b|c  d|e\n  f"},
+    {"a segment break after preserved spaces stays where those spaces do not wrap",
+     "<span style=\"white-space:pre\">a\n </span>\nb|<span "
+     "style=\"white-space:pre;text-wrap-mode:wrap\">a\n </span>\nb|<span "
+     "style=\"white-space:pre-wrap;text-wrap-mode:nowrap\">a\n </span>\nb|<span "
+     "style=\"white-space:pre-wrap\"><i style=\"text-wrap-mode:nowrap\">a\n </i></span>\nb|<span "
+     "style=\"white-space:pre\">a\n </span><i style=\"white-space:pre-wrap\"><i "
+     "style=\"white-space:normal\">\nb</i></i>|<span style=\"white-space:pre-wrap\">a\n "
+     "</span><i style=\"white-space:nowrap\">\nb</i>|<span "
+     "style=\"white-space:pre-wrap;text-wrap-mode:inherit\">a\n </span>\nb|<span "
+     "style=\"text-wrap-mode:nowrap\"><i style=\"white-space-collapse:preserve\">a\n "
+     "</i></span>\nb|<nobr><span style=\"white-space-collapse:preserve\">a\n </span></nobr>\nb",
+     "a\n  b|a\n b|a\n  b|a\n  b|a\n  b|a\n b|a\n b|a\n  b|a\n  b"},
     {"anonymous rows straight in a table",
      "<div style=\"display:table\"><b style=\"display:table-cell\">a</b> x <b "
      "style=\"display:table-cell\">b</b></div><div style=\"display:table\"><b "
