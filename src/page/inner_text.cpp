@@ -110,6 +110,7 @@ struct Layout {
   bool paragraph = false;  // a p: two required line breaks
   bool captionOrColumn = false;  // a table caption or column: in a table, but no row
   bool positioned = false;  // absolutely positioned: capitalize reads on into it
+  bool marker = false;      // a list item's marker stands inside its first line
 };
 
 // The style that applies: the browser's default one and, when the page has any, its own.
@@ -682,6 +683,42 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
   return out;
 }
 
+// Whether the element's display is a block-level list item's: the browser's default for an li,
+// or the page's display that says list-item.
+bool isListItem(const GumboNode* node, const Layout& layout, const Sheet& sheet) {
+  if (layout.box != Box::Block) {
+    return false;
+  }
+  const auto value =
+      sheet.author != nullptr ? sheet.author->valueOf(node, css::Property::Display) : std::nullopt;
+  if (!value || *value == "revert") {
+    return true;
+  }
+  for (std::string_view rest = *value; !rest.empty();) {
+    const std::size_t space = rest.find(' ');
+    if (rest.substr(0, space) == "list-item") {
+      return true;
+    }
+    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+  }
+  return false;
+}
+
+// In quirks mode an li outside any list has its marker inside its first line: a box there,
+// and the space after it is preserved where the li preserves spaces.
+bool hasInsideMarker(const GumboNode* node, const Layout& layout, const Sheet& sheet) {
+  if (!sheet.quirks || !isHtml(node, GUMBO_TAG_LI) || !isListItem(node, layout, sheet)) {
+    return false;
+  }
+  for (const GumboNode* up = node->parent; up != nullptr && isElement(up); up = up->parent) {
+    if (isHtml(up, GUMBO_TAG_UL) || isHtml(up, GUMBO_TAG_OL) || isHtml(up, GUMBO_TAG_MENU) ||
+        isHtml(up, GUMBO_TAG_DIR)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 Layout layoutOf(const GumboNode* node, const Context& ctx, const Sheet& sheet) {
   Layout layout = uaLayoutOf(node, ctx, sheet.quirks);
   if (sheet.author != nullptr) {
@@ -697,6 +734,7 @@ Layout layoutOf(const GumboNode* node, const Context& ctx, const Sheet& sheet) {
                                  ? ctx.dropsWhiteSpaceText
                                  : layout.table || layout.box == Box::Row ||
                                        layout.box == Box::RowGroup || kids.blockifyChildren;
+  layout.marker = isHtml(node, GUMBO_TAG_LI) && hasInsideMarker(node, layout, sheet);
   return layout;
 }
 
@@ -997,6 +1035,15 @@ class TextCollector {
     lineHasContent_ = false;
     wordBefore_ = false;
     spaceAt_ = std::string::npos;
+  }
+
+  // The marker inside a list item's first line, with a preserved space after it: the
+  // collapsible space that follows is kept (the marker's own text is not written).
+  void markerWithPreservedSpace() {
+    lineHasContent_ = true;
+    lastAtomic_ = false;
+    wordBefore_ = false;
+    spacesAfterPreservedBreak_ = false;
   }
 
   // A br that preserves spaces keeps the collapsible space before it.
@@ -1567,6 +1614,10 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
           done.endsInlineTable = inlineTable && !tablePartFollows(child, frame, sheet);
           leaveBox(out, done);
           return std::nullopt;
+        }
+        if (layout.marker && (layout.children.whiteSpace == WhiteSpace::Preserve ||
+                              layout.children.whiteSpace == WhiteSpace::PreserveSpaces)) {
+          out.markerWithPreservedSpace();
         }
         if (generatedBlock(child, layout, css::PseudoElement::Before, sheet)) {
           out.endLine();

@@ -637,6 +637,16 @@ const Case kStyledCases[] = {
      "style=\"text-wrap-mode:nowrap\"><i style=\"white-space-collapse:preserve\">a\n "
      "</i></span>\nb|<nobr><span style=\"white-space-collapse:preserve\">a\n </span></nobr>\nb",
      "a\n  b|a\n b|a\n  b|a\n  b|a\n  b|a\n b|a\n b|a\n  b|a\n  b"},
+    {"an li outside a list has its marker in its first line (quirks mode)",
+     "<li style=\"white-space:pre-wrap\"><b style=\"white-space:normal\">  x</b></li>|<li><b>  "
+     "x</b></li>|<ol><li style=\"white-space:pre\"><b style=\"white-space:normal\">  x</b></li></ol>"
+     "|<li style=\"white-space:break-spaces;float:left\"><b style=\"white-space:pre-line\">  "
+     "x</b></li>|<li style=\"white-space:pre-wrap;display:block\"><b style=\"white-space:normal\">  "
+     "x</b></li>|<div style=\"display:list-item;white-space:pre-wrap\"><b "
+     "style=\"white-space:normal\">  x</b></div>|<li style=\"white-space:pre-wrap;visibility:hidden\">"
+     "<b style=\"white-space:normal;visibility:visible\">  x</b></li>|<li "
+     "style=\"white-space:pre-wrap\"><div style=\"white-space:normal\">  x</div></li>",
+     " x\n|\nx\n|\nx\n|\n x\n|\nx\n|\nx\n| x|\nx"},
     {"anonymous rows straight in a table",
      "<div style=\"display:table\"><b style=\"display:table-cell\">a</b> x <b "
      "style=\"display:table-cell\">b</b></div><div style=\"display:table\"><b "
