@@ -57,6 +57,7 @@ struct Display {
   bool table = false;
   bool blockifiesItems = false;
   bool captionOrColumn = false;  // a table part that holds no rows
+  bool ruby = false;             // a ruby container: it inlinifies its children
 };
 
 // What an element grants its children: which of them count, and its computed style that
@@ -68,6 +69,7 @@ struct Context {
   Visibility visibility = Visibility::Visible;
   text_transform::Transform transform;
   bool blockifyChildren = false;
+  bool inlinifyChildren = false;  // ruby: its children are inline-level
   bool dropsWhiteSpaceText = false;  // white space alone in a table, a row, a flex container
   bool floats = false;      // the element's computed float is not none
   bool positioned = false;  // its computed position is absolute or fixed
@@ -472,9 +474,10 @@ std::optional<Display> parseDisplay(std::string_view value) {
   }
   const bool block = outer == Outer::Block;
   switch (inner) {
+    case Inner::Ruby:
+      return Display{block ? Box::Block : Box::Inline, false, false, false, true};
     case Inner::Unset:
     case Inner::Flow:
-    case Inner::Ruby:
       return Display{block ? Box::Block : Box::Inline};
     case Inner::FlowRoot:
       return Display{block ? Box::Block : Box::InlineBlock};
@@ -485,6 +488,19 @@ std::optional<Display> parseDisplay(std::string_view value) {
       return Display{block ? Box::Block : Box::InlineBlock, false, true};
   }
   return std::nullopt;
+}
+
+// A child of a ruby container is inline-level: a block container becomes an inline box, any
+// other block-level box its inline-level form.
+Box inlinified(Box box, const Display& display) {
+  switch (box) {
+    case Box::Block:
+      return display.table || display.blockifiesItems ? Box::InlineBlock : Box::Inline;
+    case Box::EmptyBlock:
+      return Box::Atomic;
+    default:
+      return box;
+  }
 }
 
 // A float, an absolutely positioned box and a flex or grid item are block-level.
@@ -615,7 +631,7 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
                                   Transform{}, parseTransform);
   out.visible = kids.visibility == Visibility::Visible;
 
-  const Display uaDisplay{ua.box, ua.table, false};
+  const Display uaDisplay{ua.box, ua.table, false, false, isHtml(node, GUMBO_TAG_RUBY)};
   Display display = uaDisplay;
   const Restyle restyle = restyleOf(node, parent);
   if (const auto value = author.valueOf(node, Property::Display)) {
@@ -662,10 +678,14 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
   const bool boxed = box != Box::None && box != Box::Contents && box != Box::Break;
   // A flex or grid item does not float: it stays in its container's flow.
   out.positioned = boxed && positioned;
-  out.outOfFlow = out.positioned || (boxed && floats && !parent.blockifyChildren);
+  // Nor does a child of a ruby container.
+  out.outOfFlow = out.positioned ||
+                  (boxed && floats && !parent.blockifyChildren && !parent.inlinifyChildren);
   if (boxed && (out.outOfFlow || parent.blockifyChildren) && restyle != Restyle::Fixed) {
     // A blockified table column is a block container like any other: its content counts.
     box = restyle == Restyle::Free && display.captionOrColumn ? Box::Block : blockified(box);
+  } else if (boxed && parent.inlinifyChildren && restyle == Restyle::Free) {
+    box = inlinified(box, display);
   }
   out.box = box;
   // A p has its two line breaks in any display but a row's and a cell's.
@@ -677,9 +697,10 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
                         !parent.blockifyChildren;
   kids.blockifyChildren =
       box == Box::Contents ? parent.blockifyChildren : display.blockifiesItems && boxed;
+  kids.inlinifyChildren = box == Box::Contents ? parent.inlinifyChildren : display.ruby && boxed;
   kids.floats = floats;
   kids.positioned = positioned;
-  kids.display = Display{box, out.table, display.blockifiesItems, out.captionOrColumn};
+  kids.display = Display{box, out.table, display.blockifiesItems, out.captionOrColumn, display.ruby};
   return out;
 }
 
@@ -724,9 +745,17 @@ Layout layoutOf(const GumboNode* node, const Context& ctx, const Sheet& sheet) {
   if (sheet.author != nullptr) {
     layout.children.display = Display{layout.box, layout.table, false};
     layout.children.blockifyChildren = false;
+    layout.children.inlinifyChildren = false;
     layout.children.floats = false;
     layout.children.positioned = false;
     layout = styled(node, layout, ctx, *sheet.author);
+  } else {
+    if (ctx.inlinifyChildren) {
+      layout.box = inlinified(layout.box, Display{layout.box, layout.table});
+    }
+    layout.children.inlinifyChildren = layout.box == Box::Contents
+                                           ? ctx.inlinifyChildren
+                                           : isHtml(node, GUMBO_TAG_RUBY) && layout.box != Box::None;
   }
   // Text of white space alone between the boxes of a table or of flex items has no box.
   Context& kids = layout.children;

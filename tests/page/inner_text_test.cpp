@@ -118,6 +118,8 @@ struct Case {
 // Every expected text is what headless Chromium gives as the cell's innerText for the same
 // markup in a table cell of a page without a doctype.
 const Case kCases[] = {
+    {"ruby makes its children inline-level", "a<ruby>x<div>b</div><table><tr><td>t</td></tr>"
+     "</table>c</ruby>d", "axbtcd"},
     {"collapses runs and trims line ends",
      "\n   <font face=\"Arial\" size=2> <b> 7.7 </b>\n   Бухгалтерия\n   </font>\n",
      "7.7 Бухгалтерия"},
@@ -647,6 +649,19 @@ const Case kStyledCases[] = {
      "<b style=\"white-space:normal;visibility:visible\">  x</b></li>|<li "
      "style=\"white-space:pre-wrap\"><div style=\"white-space:normal\">  x</div></li>",
      " x\n|\nx\n|\nx\n|\n x\n|\nx\n|\nx\n| x|\nx"},
+    {"ruby makes a block child inline", "a<ruby>x<div>b</div>c</ruby>d", "axbcd"},
+    {"display ruby makes a block child inline", "a<span style=\"display:ruby\">x<div>b</div>c</span>d", "axbcd"},
+    {"a floated ruby is block ruby", "a<span style=\"display:ruby;float:left\">x<div>b</div>c</span>d", "a\nxbc\nd"},
+    {"block ruby", "a<span style=\"display:block ruby\">x<div>b</div>c</span>d", "a\nxbc\nd"},
+    {"a p in ruby keeps its line breaks", "a<ruby>x<p>b</p>c</ruby>d", "ax\n\nb\n\ncd"},
+    {"a flex child of ruby is inline-flex", "a<ruby>x<div style=\"display:flex\">b</div>c</ruby>d", "axbcd"},
+    {"table cells in ruby", "a<ruby>x<div style=\"display:table-cell\">b</div><div style=\"display:table-cell\">e</div>c</ruby>d", "axb\tecd"},
+    {"rt", "a<ruby>x<rt>b</rt>c</ruby>d", "axbcd"},
+    {"ruby displayed as a block", "a<ruby style=\"display:block\">x<div>b</div>c</ruby>d", "a\nx\nb\nc\nd"},
+    {"a float in ruby does not float", "a<ruby>x<div style=\"float:left\">b</div>c</ruby>d", "axbcd"},
+    {"ruby reaches through contents", "a<ruby>x<div style=\"display:contents\"><div>b</div></div>c</ruby>d", "axbcd"},
+    {"an li in ruby is inline", "a<ruby>x<li>b</li>c</ruby>d", "axbcd"},
+    {"spaces around an inlinified block", "a<ruby>x <div> b </div> c</ruby>d", "ax b cd"},
     {"anonymous rows straight in a table",
      "<div style=\"display:table\"><b style=\"display:table-cell\">a</b> x <b "
      "style=\"display:table-cell\">b</b></div><div style=\"display:table\"><b "
