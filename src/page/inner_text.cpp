@@ -704,16 +704,13 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
   return out;
 }
 
-// Whether the element's display is a block-level list item's: the browser's default for an li,
-// or the page's display that says list-item.
-bool isListItem(const GumboNode* node, const Layout& layout, const Sheet& sheet) {
-  if (layout.box != Box::Block) {
-    return false;
-  }
+// Whether the element's display is a list item's: the browser's default for an li, or the
+// page's display that says list-item.
+bool isListItem(const GumboNode* node, const Sheet& sheet) {
   const auto value =
       sheet.author != nullptr ? sheet.author->valueOf(node, css::Property::Display) : std::nullopt;
   if (!value || *value == "revert") {
-    return true;
+    return isHtml(node, GUMBO_TAG_LI);
   }
   for (std::string_view rest = *value; !rest.empty();) {
     const std::size_t space = rest.find(' ');
@@ -725,10 +722,15 @@ bool isListItem(const GumboNode* node, const Layout& layout, const Sheet& sheet)
   return false;
 }
 
-// In quirks mode an li outside any list has its marker inside its first line: a box there,
-// and the space after it is preserved where the li preserves spaces.
+// An inline list item has its marker inside its first line, and so in quirks mode has an li
+// outside any list: a box there, and the space after it is preserved where the item
+// preserves spaces.
 bool hasInsideMarker(const GumboNode* node, const Layout& layout, const Sheet& sheet) {
-  if (!sheet.quirks || !isHtml(node, GUMBO_TAG_LI) || !isListItem(node, layout, sheet)) {
+  if (layout.box == Box::Inline) {
+    return isListItem(node, sheet);
+  }
+  if (layout.box != Box::Block || !sheet.quirks || !isHtml(node, GUMBO_TAG_LI) ||
+      !isListItem(node, sheet)) {
     return false;
   }
   for (const GumboNode* up = node->parent; up != nullptr && isElement(up); up = up->parent) {
@@ -763,7 +765,7 @@ Layout layoutOf(const GumboNode* node, const Context& ctx, const Sheet& sheet) {
                                  ? ctx.dropsWhiteSpaceText
                                  : layout.table || layout.box == Box::Row ||
                                        layout.box == Box::RowGroup || kids.blockifyChildren;
-  layout.marker = isHtml(node, GUMBO_TAG_LI) && hasInsideMarker(node, layout, sheet);
+  layout.marker = hasInsideMarker(node, layout, sheet);
   return layout;
 }
 
@@ -1069,6 +1071,7 @@ class TextCollector {
   // The marker inside a list item's first line, with a preserved space after it: the
   // collapsible space that follows is kept (the marker's own text is not written).
   void markerWithPreservedSpace() {
+    flushSpace(kObjectReplacement);
     lineHasContent_ = true;
     lastAtomic_ = false;
     wordBefore_ = false;

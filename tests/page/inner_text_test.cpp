@@ -649,6 +649,12 @@ const Case kStyledCases[] = {
      "<b style=\"white-space:normal;visibility:visible\">  x</b></li>|<li "
      "style=\"white-space:pre-wrap\"><div style=\"white-space:normal\">  x</div></li>",
      " x\n|\nx\n|\nx\n|\n x\n|\nx\n|\nx\n| x|\nx"},
+    {"an inline list item has its marker in its first line",
+     "<ul><li style=\"display:inline list-item;white-space:pre-wrap\"><b "
+     "style=\"white-space:normal\">  x</b></li></ul>|a <span style=\"display:inline "
+     "list-item;white-space:pre\"><b style=\"white-space:normal\"> y</b></span>|<ul><li "
+     "style=\"display:inline list-item\"><b>  z</b></li></ul>",
+     " x\n|a  y|\nz"},
     {"ruby makes a block child inline", "a<ruby>x<div>b</div>c</ruby>d", "axbcd"},
     {"display ruby makes a block child inline", "a<span style=\"display:ruby\">x<div>b</div>c</span>d", "axbcd"},
     {"a floated ruby is block ruby", "a<span style=\"display:ruby;float:left\">x<div>b</div>c</span>d", "a\nxbc\nd"},
