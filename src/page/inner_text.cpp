@@ -57,6 +57,7 @@ struct Display {
   bool table = false;
   bool blockifiesItems = false;
   bool captionOrColumn = false;  // a table part that holds no rows
+  bool ruby = false;             // a ruby container: it inlinifies its children
 };
 
 // What an element grants its children: which of them count, and its computed style that
@@ -64,9 +65,11 @@ struct Display {
 struct Context {
   Scope scope = Scope::Normal;
   WhiteSpace whiteSpace = WhiteSpace::Collapse;
+  bool wraps = true;  // text-wrap-mode: wrap
   Visibility visibility = Visibility::Visible;
   text_transform::Transform transform;
   bool blockifyChildren = false;
+  bool inlinifyChildren = false;  // ruby: its children are inline-level
   bool dropsWhiteSpaceText = false;  // white space alone in a table, a row, a flex container
   bool floats = false;      // the element's computed float is not none
   bool positioned = false;  // its computed position is absolute or fixed
@@ -109,6 +112,7 @@ struct Layout {
   bool paragraph = false;  // a p: two required line breaks
   bool captionOrColumn = false;  // a table caption or column: in a table, but no row
   bool positioned = false;  // absolutely positioned: capitalize reads on into it
+  bool marker = false;      // a list item's marker stands inside its first line
 };
 
 // The style that applies: the browser's default one and, when the page has any, its own.
@@ -121,6 +125,12 @@ Context scoped(Context ctx, Scope scope, WhiteSpace whiteSpace) {
   ctx.scope = scope;
   ctx.whiteSpace = whiteSpace;
   return ctx;
+}
+
+// The same with the white-space shorthand's text-wrap-mode as well.
+Context scoped(Context ctx, Scope scope, WhiteSpace whiteSpace, bool wraps) {
+  ctx.wraps = wraps;
+  return scoped(ctx, scope, whiteSpace);
 }
 
 bool isTableSection(const GumboNode* node) {
@@ -161,11 +171,15 @@ Layout uaLayoutOfHtml(const GumboNode* node, const Context& ctx, bool quirks) {
     case GUMBO_TAG_LISTING:
     case GUMBO_TAG_XMP:
     case GUMBO_TAG_PLAINTEXT:
-      return {Box::Block, scoped(ctx, Scope::Normal, WhiteSpace::Preserve)};
+      // pre, or pre-wrap for a pre with the wrap attribute.
+      return {Box::Block, scoped(ctx, Scope::Normal, WhiteSpace::Preserve,
+                                 isHtml(node, GUMBO_TAG_PRE) && hasAttribute(node, "wrap"))};
     case GUMBO_TAG_TABLE:
       // The quirks style sheet gives tables white-space: normal.
       return {Box::Block,
-              scoped(ctx, Scope::Normal, quirks ? WhiteSpace::Collapse : ctx.whiteSpace), true};
+              quirks ? scoped(ctx, Scope::Normal, WhiteSpace::Collapse, true)
+                     : scoped(ctx, Scope::Normal, ctx.whiteSpace),
+              true};
     case GUMBO_TAG_HTML:
     case GUMBO_TAG_BODY:
     case GUMBO_TAG_ADDRESS:
@@ -227,12 +241,12 @@ Layout uaLayoutOfHtml(const GumboNode* node, const Context& ctx, bool quirks) {
     case GUMBO_TAG_TD:
     case GUMBO_TAG_TH:
       return {Box::Cell, hasAttribute(node, "nowrap")
-                             ? scoped(ctx, Scope::Normal, WhiteSpace::Collapse)
+                             ? scoped(ctx, Scope::Normal, WhiteSpace::Collapse, false)
                              : inner};
     case GUMBO_TAG_BR:
       return {Box::Break, inner};
     case GUMBO_TAG_NOBR:
-      return {Box::Inline, scoped(ctx, Scope::Normal, WhiteSpace::Collapse)};
+      return {Box::Inline, scoped(ctx, Scope::Normal, WhiteSpace::Collapse, false)};
     case GUMBO_TAG_INPUT:
       return {attributeIs(node, "type", "hidden") ? Box::None : Box::Atomic, inner};
     case GUMBO_TAG_AUDIO:
@@ -460,9 +474,10 @@ std::optional<Display> parseDisplay(std::string_view value) {
   }
   const bool block = outer == Outer::Block;
   switch (inner) {
+    case Inner::Ruby:
+      return Display{block ? Box::Block : Box::Inline, false, false, false, true};
     case Inner::Unset:
     case Inner::Flow:
-    case Inner::Ruby:
       return Display{block ? Box::Block : Box::Inline};
     case Inner::FlowRoot:
       return Display{block ? Box::Block : Box::InlineBlock};
@@ -473,6 +488,19 @@ std::optional<Display> parseDisplay(std::string_view value) {
       return Display{block ? Box::Block : Box::InlineBlock, false, true};
   }
   return std::nullopt;
+}
+
+// A child of a ruby container is inline-level: a block container becomes an inline box, any
+// other block-level box its inline-level form.
+Box inlinified(Box box, const Display& display) {
+  switch (box) {
+    case Box::Block:
+      return display.table || display.blockifiesItems ? Box::InlineBlock : Box::Inline;
+    case Box::EmptyBlock:
+      return Box::Atomic;
+    default:
+      return box;
+  }
 }
 
 // A float, an absolutely positioned box and a flex or grid item are block-level.
@@ -519,6 +547,12 @@ std::optional<WhiteSpace> parseWhiteSpace(std::string_view value) {
   if (value == "preserve" || value == "break-spaces") return WhiteSpace::Preserve;
   if (value == "preserve-breaks") return WhiteSpace::PreserveBreaks;
   if (value == "preserve-spaces") return WhiteSpace::PreserveSpaces;
+  return std::nullopt;
+}
+
+std::optional<bool> parseWraps(std::string_view value) {
+  if (value == "wrap") return true;
+  if (value == "nowrap") return false;
   return std::nullopt;
 }
 
@@ -584,6 +618,8 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
   kids.whiteSpace =
       inheritedValue(author.valueOf(node, Property::WhiteSpaceCollapse), parent.whiteSpace,
                      ua.children.whiteSpace, WhiteSpace::Collapse, parseWhiteSpace);
+  kids.wraps = inheritedValue(author.valueOf(node, Property::TextWrapMode), parent.wraps,
+                              ua.children.wraps, true, parseWraps);
   // A select draws its options itself: their own visibility does not count.
   kids.visibility =
       parent.scope == Scope::Select || parent.scope == Scope::OptGroup
@@ -595,7 +631,7 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
                                   Transform{}, parseTransform);
   out.visible = kids.visibility == Visibility::Visible;
 
-  const Display uaDisplay{ua.box, ua.table, false};
+  const Display uaDisplay{ua.box, ua.table, false, false, isHtml(node, GUMBO_TAG_RUBY)};
   Display display = uaDisplay;
   const Restyle restyle = restyleOf(node, parent);
   if (const auto value = author.valueOf(node, Property::Display)) {
@@ -642,10 +678,14 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
   const bool boxed = box != Box::None && box != Box::Contents && box != Box::Break;
   // A flex or grid item does not float: it stays in its container's flow.
   out.positioned = boxed && positioned;
-  out.outOfFlow = out.positioned || (boxed && floats && !parent.blockifyChildren);
+  // Nor does a child of a ruby container.
+  out.outOfFlow = out.positioned ||
+                  (boxed && floats && !parent.blockifyChildren && !parent.inlinifyChildren);
   if (boxed && (out.outOfFlow || parent.blockifyChildren) && restyle != Restyle::Fixed) {
     // A blockified table column is a block container like any other: its content counts.
     box = restyle == Restyle::Free && display.captionOrColumn ? Box::Block : blockified(box);
+  } else if (boxed && parent.inlinifyChildren && restyle == Restyle::Free) {
+    box = inlinified(box, display);
   }
   out.box = box;
   // A p has its two line breaks in any display but a row's and a cell's.
@@ -657,10 +697,49 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
                         !parent.blockifyChildren;
   kids.blockifyChildren =
       box == Box::Contents ? parent.blockifyChildren : display.blockifiesItems && boxed;
+  kids.inlinifyChildren = box == Box::Contents ? parent.inlinifyChildren : display.ruby && boxed;
   kids.floats = floats;
   kids.positioned = positioned;
-  kids.display = Display{box, out.table, display.blockifiesItems, out.captionOrColumn};
+  kids.display = Display{box, out.table, display.blockifiesItems, out.captionOrColumn, display.ruby};
   return out;
+}
+
+// Whether the element's display is a list item's: the browser's default for an li, or the
+// page's display that says list-item.
+bool isListItem(const GumboNode* node, const Sheet& sheet) {
+  const auto value =
+      sheet.author != nullptr ? sheet.author->valueOf(node, css::Property::Display) : std::nullopt;
+  if (!value || *value == "revert") {
+    return isHtml(node, GUMBO_TAG_LI);
+  }
+  for (std::string_view rest = *value; !rest.empty();) {
+    const std::size_t space = rest.find(' ');
+    if (rest.substr(0, space) == "list-item") {
+      return true;
+    }
+    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+  }
+  return false;
+}
+
+// An inline list item has its marker inside its first line, and so in quirks mode has an li
+// outside any list: a box there, and the space after it is preserved where the item
+// preserves spaces.
+bool hasInsideMarker(const GumboNode* node, const Layout& layout, const Sheet& sheet) {
+  if (layout.box == Box::Inline) {
+    return isListItem(node, sheet);
+  }
+  if (layout.box != Box::Block || !sheet.quirks || !isHtml(node, GUMBO_TAG_LI) ||
+      !isListItem(node, sheet)) {
+    return false;
+  }
+  for (const GumboNode* up = node->parent; up != nullptr && isElement(up); up = up->parent) {
+    if (isHtml(up, GUMBO_TAG_UL) || isHtml(up, GUMBO_TAG_OL) || isHtml(up, GUMBO_TAG_MENU) ||
+        isHtml(up, GUMBO_TAG_DIR)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 Layout layoutOf(const GumboNode* node, const Context& ctx, const Sheet& sheet) {
@@ -668,9 +747,17 @@ Layout layoutOf(const GumboNode* node, const Context& ctx, const Sheet& sheet) {
   if (sheet.author != nullptr) {
     layout.children.display = Display{layout.box, layout.table, false};
     layout.children.blockifyChildren = false;
+    layout.children.inlinifyChildren = false;
     layout.children.floats = false;
     layout.children.positioned = false;
     layout = styled(node, layout, ctx, *sheet.author);
+  } else {
+    if (ctx.inlinifyChildren) {
+      layout.box = inlinified(layout.box, Display{layout.box, layout.table});
+    }
+    layout.children.inlinifyChildren = layout.box == Box::Contents
+                                           ? ctx.inlinifyChildren
+                                           : isHtml(node, GUMBO_TAG_RUBY) && layout.box != Box::None;
   }
   // Text of white space alone between the boxes of a table or of flex items has no box.
   Context& kids = layout.children;
@@ -678,6 +765,7 @@ Layout layoutOf(const GumboNode* node, const Context& ctx, const Sheet& sheet) {
                                  ? ctx.dropsWhiteSpaceText
                                  : layout.table || layout.box == Box::Row ||
                                        layout.box == Box::RowGroup || kids.blockifyChildren;
+  layout.marker = hasInsideMarker(node, layout, sheet);
   return layout;
 }
 
@@ -906,6 +994,7 @@ std::string_view languageOf(const GumboNode* node) {
 // How a text node's parent renders it.
 struct TextStyle {
   WhiteSpace whiteSpace;
+  bool wraps;
   bool visible;
   const Transform* transform;  // nothing when none applies
   const GumboNode* parent;
@@ -979,6 +1068,16 @@ class TextCollector {
     spaceAt_ = std::string::npos;
   }
 
+  // The marker inside a list item's first line, with a preserved space after it: the
+  // collapsible space that follows is kept (the marker's own text is not written).
+  void markerWithPreservedSpace() {
+    flushSpace(kObjectReplacement);
+    lineHasContent_ = true;
+    lastAtomic_ = false;
+    wordBefore_ = false;
+    spacesAfterPreservedBreak_ = false;
+  }
+
   // A br that preserves spaces keeps the collapsible space before it.
   void keepPendingSpace() { flushSpace('\n'); }
 
@@ -1040,13 +1139,14 @@ class TextCollector {
     flushSpace(decodeAt(s, 0));
     written(s, style);
     // White space that collapses is dropped after a preserved line break, as at any line's
-    // start; a segment break is dropped after preserved spaces that alone follow one.
+    // start; a segment break is dropped after preserved spaces that alone follow one, where
+    // those spaces wrap.
     lineHasContent_ = s.back() != '\n';
     const std::size_t lineBreak = s.rfind('\n');
     const std::string_view tail = lineBreak == std::string_view::npos ? s : s.substr(lineBreak + 1);
     const bool spaces = !tail.empty() && tail.find_first_not_of(" \t") == std::string_view::npos;
-    spacesAfterPreservedBreak_ =
-        spaces && (lineBreak != std::string_view::npos || spacesAfterPreservedBreak_);
+    spacesAfterPreservedBreak_ = style.wraps && spaces &&
+                                 (lineBreak != std::string_view::npos || spacesAfterPreservedBreak_);
     lastAtomic_ = false;
   }
 
@@ -1361,6 +1461,43 @@ void leaveBox(TextCollector& out, const Frame& frame) {
   }
 }
 
+// Whether the element's ::before or ::after is a block-level box in its flow: the line it
+// stands on ends there (its collapsible spaces go), though no line break is written for it.
+// `layout` is the element's own; a float or an absolutely positioned one changes nothing.
+bool generatedBlock(const GumboNode* node, const Layout& layout, css::PseudoElement pseudo,
+                    const Sheet& sheet) {
+  using css::Property;
+  if (sheet.author == nullptr || layout.box == Box::Atomic || layout.box == Box::EmptyBlock ||
+      layout.box == Box::Break || layout.box == Box::None) {
+    return false;
+  }
+  const css::AuthorStyle& author = *sheet.author;
+  if (author.pseudoValueOf(node, pseudo, Property::Content) != "generated") {
+    return false;
+  }
+  const Context& origin = layout.children;
+  Display display{Box::Inline};
+  if (const auto value = author.pseudoValueOf(node, pseudo, Property::Display)) {
+    if (*value == "inherit") {
+      display = origin.display;
+    } else if (*value != "initial" && *value != "unset" && *value != "revert") {
+      display = parseDisplay(*value).value_or(Display{Box::Inline});
+    }
+  }
+  if (display.box == Box::None) {
+    return false;
+  }
+  const bool floats = outOfFlowBy(author.pseudoValueOf(node, pseudo, Property::Float),
+                                  origin.floats, [](std::string_view v) { return v != "none"; });
+  const bool positioned =
+      outOfFlowBy(author.pseudoValueOf(node, pseudo, Property::Position), origin.positioned,
+                  [](std::string_view v) { return v == "absolute" || v == "fixed"; });
+  if (positioned || (floats && !origin.blockifyChildren)) {
+    return false;
+  }
+  return display.box == Box::Block || (origin.blockifyChildren && display.box != Box::Contents);
+}
+
 // math-auto changes a text node that is one letter alone.
 bool isOneCharacter(std::string_view text) {
   const auto first = std::find_if_not(text.begin(), text.end(), isCollapsible);
@@ -1468,7 +1605,7 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
             if (transform.mathAuto && !isOneCharacter(text)) {
               transform.mathAuto = false;
             }
-            out.text(text, {ctx.whiteSpace, ctx.visibility == Visibility::Visible,
+            out.text(text, {ctx.whiteSpace, ctx.wraps, ctx.visibility == Visibility::Visible,
                             transform.any() ? &transform : nullptr, frame.node});
           }
           return std::nullopt;
@@ -1510,6 +1647,13 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
           leaveBox(out, done);
           return std::nullopt;
         }
+        if (layout.marker && (layout.children.whiteSpace == WhiteSpace::Preserve ||
+                              layout.children.whiteSpace == WhiteSpace::PreserveSpaces)) {
+          out.markerWithPreservedSpace();
+        }
+        if (generatedBlock(child, layout, css::PseudoElement::Before, sheet)) {
+          out.endLine();
+        }
         Frame inner = frameOf(child, layout, frame.lastRow, frame.lastCell, sheet);
         inner.separatorAfter = separatorAfter(child, layout.box, frame, sheet);
         inner.line = line;
@@ -1523,6 +1667,9 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         return inner;
       },
       [&](const Frame& done, const Frame&) {
+        if (generatedBlock(done.node, done.layout, css::PseudoElement::After, sheet)) {
+          out.endLine();
+        }
         leaveBox(out, done);
         if (capture != nullptr && done.node == capture->target) {
           out.capture(false);

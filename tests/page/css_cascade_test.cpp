@@ -81,6 +81,7 @@ constexpr Property W = Property::WhiteSpaceCollapse;
 constexpr Property T = Property::TextTransform;
 constexpr Property P = Property::Position;
 constexpr Property F = Property::Float;
+constexpr Property M = Property::TextWrapMode;
 
 const Case kCases[] = {
     // Selection and the order of the cascade.
@@ -151,6 +152,24 @@ const Case kCases[] = {
     {"longhand after shorthand",
      "<style>#a{white-space:pre; white-space-collapse:break-spaces}</style><span id=a>", "a", W,
      "break-spaces"},
+    {"white-space sets text-wrap-mode", "<style>#a{white-space:pre}</style><span id=a>", "a", M,
+     "nowrap"},
+    {"white-space without a wrap word", "<style>#a{white-space:preserve}</style><span id=a>", "a",
+     M, "wrap"},
+    {"white-space wrap word", "<style>#a{white-space:NOWRAP collapse}</style><span id=a>", "a", M,
+     "nowrap"},
+    {"invalid white-space sets nothing",
+     "<style>#a{white-space:pre-wrap; white-space:nowrap wrap}</style><span id=a>", "a", M, "wrap"},
+    {"text-wrap shorthand", "<style>#a{text-wrap:balance nowrap}</style><span id=a>", "a", M,
+     "nowrap"},
+    {"text-wrap style alone resets the mode",
+     "<style>#a{text-wrap-mode:nowrap; text-wrap:pretty}</style><span id=a>", "a", M, "wrap"},
+    {"text-wrap invalid", "<style>#a{text-wrap:nowrap; text-wrap:avoid-orphans}</style><span id=a>",
+     "a", M, "nowrap"},
+    {"text-wrap-mode longhand", "<style>#a{white-space:pre; text-wrap-mode:wrap}</style><span id=a>",
+     "a", M, "wrap"},
+    {"white-space through var() sets both",
+     "<style>html{--w:pre}</style><span id=a style='white-space:var(--w)'>", "a", M, "nowrap"},
     {"full-width refused as Chromium does",
      "<style>#a{text-transform:uppercase; text-transform:full-width}</style><span id=a>", "a", T,
      "uppercase"},

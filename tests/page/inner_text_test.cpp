@@ -17,12 +17,32 @@ namespace {
 
 // The page's own style as these tests give it, in place of the cascade: an element's style
 // attribute, read as "property: value" declarations (the last one wins), is what the
-// cascade would give for it. The white-space shorthand reaches its longhand as in CSS.
+// cascade would give for it. The white-space shorthand reaches its longhands as in CSS.
 class StyleAttributes : public css::AuthorStyle {
  public:
   std::optional<std::string_view> valueOf(const GumboInternalNode* element,
                                           css::Property property) const override {
-    const GumboAttribute* style = gumbo_get_attribute(&element->v.element.attributes, "style");
+    return declared(element, "style", property);
+  }
+
+  // An element's ::before and ::after are styled by its attributes "before" and "after"; a
+  // string as content is "generated".
+  std::optional<std::string_view> pseudoValueOf(const GumboInternalNode* element,
+                                                css::PseudoElement pseudo,
+                                                css::Property property) const override {
+    const auto value = declared(
+        element, pseudo == css::PseudoElement::Before ? "before" : "after", property);
+    if (property == css::Property::Content && value && value->starts_with('"')) {
+      return "generated";
+    }
+    return value;
+  }
+
+ private:
+  static std::optional<std::string_view> declared(const GumboInternalNode* element,
+                                                  const char* attribute,
+                                                  css::Property property) {
+    const GumboAttribute* style = gumbo_get_attribute(&element->v.element.attributes, attribute);
     if (style == nullptr) {
       return std::nullopt;
     }
@@ -42,14 +62,16 @@ class StyleAttributes : public css::AuthorStyle {
         value = written;
       } else if (name == "white-space" && property == css::Property::WhiteSpaceCollapse) {
         value = collapseOf(written);
+      } else if (name == "white-space" && property == css::Property::TextWrapMode) {
+        value = wrapOf(written);
       }
     }
     return value;
   }
 
- private:
   static constexpr std::array<std::string_view, css::kPropertyCount> kNames = {
-      "display", "visibility", "white-space-collapse", "text-transform", "position", "float"};
+      "display", "visibility", "white-space-collapse", "text-transform", "position", "float",
+      "content", "text-wrap-mode"};
 
   static std::string_view trimmed(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -62,6 +84,14 @@ class StyleAttributes : public css::AuthorStyle {
     if (whiteSpace == "pre-line") return "preserve-breaks";
     if (whiteSpace == "normal" || whiteSpace == "nowrap") return "collapse";
     return whiteSpace;  // break-spaces and the CSS-wide keywords
+  }
+
+  static std::string_view wrapOf(std::string_view whiteSpace) {
+    if (whiteSpace == "pre" || whiteSpace == "nowrap") return "nowrap";
+    if (whiteSpace == "inherit" || whiteSpace == "initial" || whiteSpace == "unset") {
+      return whiteSpace;
+    }
+    return "wrap";
   }
 };
 
@@ -88,6 +118,8 @@ struct Case {
 // Every expected text is what headless Chromium gives as the cell's innerText for the same
 // markup in a table cell of a page without a doctype.
 const Case kCases[] = {
+    {"ruby makes its children inline-level", "a<ruby>x<div>b</div><table><tr><td>t</td></tr>"
+     "</table>c</ruby>d", "axbtcd"},
     {"collapses runs and trims line ends",
      "\n   <font face=\"Arial\" size=2> <b> 7.7 </b>\n   Бухгалтерия\n   </font>\n",
      "7.7 Бухгалтерия"},
@@ -595,6 +627,47 @@ const Case kStyledCases[] = {
      "style=\"white-space:pre-wrap\">c </span>\nd|<span style=\"white-space:pre-wrap\">e\n "
      "</span> f",
      "a\n b|c  d|e\n  f"},
+    {"a segment break after preserved spaces stays where those spaces do not wrap",
+     "<span style=\"white-space:pre\">a\n </span>\nb|<span "
+     "style=\"white-space:pre;text-wrap-mode:wrap\">a\n </span>\nb|<span "
+     "style=\"white-space:pre-wrap;text-wrap-mode:nowrap\">a\n </span>\nb|<span "
+     "style=\"white-space:pre-wrap\"><i style=\"text-wrap-mode:nowrap\">a\n </i></span>\nb|<span "
+     "style=\"white-space:pre\">a\n </span><i style=\"white-space:pre-wrap\"><i "
+     "style=\"white-space:normal\">\nb</i></i>|<span style=\"white-space:pre-wrap\">a\n "
+     "</span><i style=\"white-space:nowrap\">\nb</i>|<span "
+     "style=\"white-space:pre-wrap;text-wrap-mode:inherit\">a\n </span>\nb|<span "
+     "style=\"text-wrap-mode:nowrap\"><i style=\"white-space-collapse:preserve\">a\n "
+     "</i></span>\nb|<nobr><span style=\"white-space-collapse:preserve\">a\n </span></nobr>\nb",
+     "a\n  b|a\n b|a\n  b|a\n  b|a\n  b|a\n b|a\n b|a\n  b|a\n  b"},
+    {"an li outside a list has its marker in its first line (quirks mode)",
+     "<li style=\"white-space:pre-wrap\"><b style=\"white-space:normal\">  x</b></li>|<li><b>  "
+     "x</b></li>|<ol><li style=\"white-space:pre\"><b style=\"white-space:normal\">  x</b></li></ol>"
+     "|<li style=\"white-space:break-spaces;float:left\"><b style=\"white-space:pre-line\">  "
+     "x</b></li>|<li style=\"white-space:pre-wrap;display:block\"><b style=\"white-space:normal\">  "
+     "x</b></li>|<div style=\"display:list-item;white-space:pre-wrap\"><b "
+     "style=\"white-space:normal\">  x</b></div>|<li style=\"white-space:pre-wrap;visibility:hidden\">"
+     "<b style=\"white-space:normal;visibility:visible\">  x</b></li>|<li "
+     "style=\"white-space:pre-wrap\"><div style=\"white-space:normal\">  x</div></li>",
+     " x\n|\nx\n|\nx\n|\n x\n|\nx\n|\nx\n| x|\nx"},
+    {"an inline list item has its marker in its first line",
+     "<ul><li style=\"display:inline list-item;white-space:pre-wrap\"><b "
+     "style=\"white-space:normal\">  x</b></li></ul>|a <span style=\"display:inline "
+     "list-item;white-space:pre\"><b style=\"white-space:normal\"> y</b></span>|<ul><li "
+     "style=\"display:inline list-item\"><b>  z</b></li></ul>",
+     " x\n|a  y|\nz"},
+    {"ruby makes a block child inline", "a<ruby>x<div>b</div>c</ruby>d", "axbcd"},
+    {"display ruby makes a block child inline", "a<span style=\"display:ruby\">x<div>b</div>c</span>d", "axbcd"},
+    {"a floated ruby is block ruby", "a<span style=\"display:ruby;float:left\">x<div>b</div>c</span>d", "a\nxbc\nd"},
+    {"block ruby", "a<span style=\"display:block ruby\">x<div>b</div>c</span>d", "a\nxbc\nd"},
+    {"a p in ruby keeps its line breaks", "a<ruby>x<p>b</p>c</ruby>d", "ax\n\nb\n\ncd"},
+    {"a flex child of ruby is inline-flex", "a<ruby>x<div style=\"display:flex\">b</div>c</ruby>d", "axbcd"},
+    {"table cells in ruby", "a<ruby>x<div style=\"display:table-cell\">b</div><div style=\"display:table-cell\">e</div>c</ruby>d", "axb\tecd"},
+    {"rt", "a<ruby>x<rt>b</rt>c</ruby>d", "axbcd"},
+    {"ruby displayed as a block", "a<ruby style=\"display:block\">x<div>b</div>c</ruby>d", "a\nx\nb\nc\nd"},
+    {"a float in ruby does not float", "a<ruby>x<div style=\"float:left\">b</div>c</ruby>d", "axbcd"},
+    {"ruby reaches through contents", "a<ruby>x<div style=\"display:contents\"><div>b</div></div>c</ruby>d", "axbcd"},
+    {"an li in ruby is inline", "a<ruby>x<li>b</li>c</ruby>d", "axbcd"},
+    {"spaces around an inlinified block", "a<ruby>x <div> b </div> c</ruby>d", "ax b cd"},
     {"anonymous rows straight in a table",
      "<div style=\"display:table\"><b style=\"display:table-cell\">a</b> x <b "
      "style=\"display:table-cell\">b</b></div><div style=\"display:table\"><b "
@@ -605,6 +678,18 @@ const Case kStyledCases[] = {
      "<span><i style=\"display:table-row\">r</i><i style=\"display:table-column\">c</i><i "
      "style=\"display:contents\"><i style=\"display:table-row\">s</i></i></span>",
      "r\n\ns"},
+    {"a block-level generated box ends the line without a line break",
+     "<b after='content:\"x\";display:block'>one</b> two|<b before='content:\"x\";display:block'>"
+     "three</b> <i before='content:\"x\";display:block'> four</i>|a <b "
+     "after='content:\"x\";display:block;visibility:hidden'>b</b> c",
+     "onetwo|threefour|a bc"},
+    {"generated boxes that leave the line as it is",
+     "<b after='content:\"x\";display:inline-block'>a</b> b|<b "
+     "after='content:\"x\";display:block;float:left'>c</b> d|<b "
+     "after='content:\"x\";display:block;position:absolute'>e</b> f|<b "
+     "after='content:none;display:block'>g</b> h|<b after='display:block'>i</b> j|<b "
+     "after='content:\"x\";display:none'>k</b> l",
+     "a b|c d|e f|g h|i j|k l"},
 };
 
 TEST(InnerText, HonoursThePagesOwnStyle) {

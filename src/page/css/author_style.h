@@ -27,8 +27,9 @@ enum class Property : std::uint8_t {
   // Of ::before and ::after alone: none | normal | generated (strings, images, counters,
   // quotes: anything that gives the pseudo-element a box).
   Content,
+  TextWrapMode,  // wrap | nowrap
 };
-inline constexpr std::size_t kPropertyCount = 7;
+inline constexpr std::size_t kPropertyCount = 8;
 
 // The pseudo-elements that can put a box among an element's own: a block-level one ends the
 // line it stands on, though its content is not text.

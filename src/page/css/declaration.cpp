@@ -123,42 +123,71 @@ std::optional<std::string_view> readDisplay(std::span<const Token> value) {
 constexpr std::array<std::string_view, 4> kCollapse = {"collapse", "preserve", "preserve-breaks",
                                                        "break-spaces"};
 
+constexpr std::array<std::string_view, 2> kWrapMode = {"wrap", "nowrap"};
+
 // white-space: normal | pre | nowrap | pre-wrap | break-spaces | pre-line |
-// <'white-space-collapse'> || <'text-wrap-mode'>; only its white-space-collapse is ours.
-std::optional<std::string_view> readWhiteSpace(std::span<const Token> value) {
+// <'white-space-collapse'> || <'text-wrap-mode'>; its white-space-collapse part, or with
+// `wrapPart` its text-wrap-mode part.
+std::optional<std::string_view> readWhiteSpace(std::span<const Token> value, bool wrapPart) {
   std::vector<std::string_view> words;
   if (!keywordsOf(value, words, 2)) {
     return std::nullopt;
   }
   if (words.size() == 1) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kLegacy = {{
-        {"normal", "collapse"},
-        {"pre", "preserve"},
-        {"nowrap", "collapse"},
-        {"pre-wrap", "preserve"},
-        {"break-spaces", "break-spaces"},
-        {"pre-line", "preserve-breaks"},
+    struct Legacy {
+      std::string_view keyword, collapse, wrap;
+    };
+    static constexpr std::array<Legacy, 6> kLegacy = {{
+        {"normal", "collapse", "wrap"},
+        {"pre", "preserve", "nowrap"},
+        {"nowrap", "collapse", "nowrap"},
+        {"pre-wrap", "preserve", "wrap"},
+        {"break-spaces", "break-spaces", "wrap"},
+        {"pre-line", "preserve-breaks", "wrap"},
     }};
-    for (const auto& [keyword, collapse] : kLegacy) {
-      if (equalsIgnoringAsciiCase(words[0], keyword)) {
-        return collapse;
+    for (const Legacy& legacy : kLegacy) {
+      if (equalsIgnoringAsciiCase(words[0], legacy.keyword)) {
+        return wrapPart ? legacy.wrap : legacy.collapse;
       }
     }
   }
   std::optional<std::string_view> collapse;
-  bool wrapMode = false;
+  std::optional<std::string_view> wrap;
   for (const std::string_view word : words) {
     if (const auto c = oneOf(word, kCollapse)) {
       if (collapse) return std::nullopt;
       collapse = c;
-    } else if (equalsIgnoringAsciiCase(word, "wrap") || equalsIgnoringAsciiCase(word, "nowrap")) {
-      if (wrapMode) return std::nullopt;
-      wrapMode = true;
+    } else if (const auto w = oneOf(word, kWrapMode)) {
+      if (wrap) return std::nullopt;
+      wrap = w;
     } else {
       return std::nullopt;
     }
   }
-  return collapse ? *collapse : std::string_view("collapse");
+  return wrapPart ? wrap.value_or("wrap") : collapse.value_or("collapse");
+}
+
+// text-wrap: <'text-wrap-mode'> || <'text-wrap-style'>; its text-wrap-mode part.
+std::optional<std::string_view> readTextWrap(std::span<const Token> value) {
+  std::vector<std::string_view> words;
+  if (!keywordsOf(value, words, 2)) {
+    return std::nullopt;
+  }
+  constexpr std::array<std::string_view, 4> kStyle = {"auto", "balance", "stable", "pretty"};
+  std::optional<std::string_view> mode;
+  bool style = false;
+  for (const std::string_view word : words) {
+    if (const auto m = oneOf(word, kWrapMode)) {
+      if (mode) return std::nullopt;
+      mode = m;
+    } else if (oneOf(word, kStyle)) {
+      if (style) return std::nullopt;
+      style = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return mode.value_or("wrap");
 }
 
 // Calls visit(first, end) for each component value (a token, or a whole block) that is not
@@ -236,7 +265,12 @@ std::optional<std::string_view> readGrammar(Grammar grammar, std::span<const Tok
     case Grammar::WhiteSpaceCollapse:
       return singleKeyword(value, kCollapse);
     case Grammar::WhiteSpace:
-      return readWhiteSpace(value);
+    case Grammar::WhiteSpaceWrap:
+      return readWhiteSpace(value, grammar == Grammar::WhiteSpaceWrap);
+    case Grammar::TextWrapMode:
+      return singleKeyword(value, kWrapMode);
+    case Grammar::TextWrap:
+      return readTextWrap(value);
     case Grammar::TextTransform:
       // Chromium takes neither full-width nor full-size-kana.
       return singleKeyword(value, std::array<std::string_view, 5>{"none", "capitalize", "uppercase",
@@ -262,7 +296,8 @@ struct Known {
   Property property;
 };
 
-constexpr std::array<Known, 8> kKnown = {{
+// A shorthand has one entry for each longhand of ours it sets.
+constexpr std::array<Known, 11> kKnown = {{
     {"display", Grammar::Display, Property::Display},
     {"visibility", Grammar::Visibility, Property::Visibility},
     {"white-space-collapse", Grammar::WhiteSpaceCollapse, Property::WhiteSpaceCollapse},
@@ -271,6 +306,9 @@ constexpr std::array<Known, 8> kKnown = {{
     {"position", Grammar::Position, Property::Position},
     {"float", Grammar::Float, Property::Float},
     {"content", Grammar::Content, Property::Content},
+    {"text-wrap-mode", Grammar::TextWrapMode, Property::TextWrapMode},
+    {"white-space", Grammar::WhiteSpaceWrap, Property::TextWrapMode},
+    {"text-wrap", Grammar::TextWrap, Property::TextWrapMode},
 }};
 
 const Known* knownProperty(std::string_view name) {
@@ -298,6 +336,8 @@ Grammar longhandGrammar(Property property) {
       return Grammar::Float;
     case Property::Content:
       return Grammar::Content;
+    case Property::TextWrapMode:
+      return Grammar::TextWrapMode;
   }
   return Grammar::All;
 }
@@ -334,26 +374,22 @@ bool readDeclaration(std::string_view name, std::span<const Token> value, std::s
     out.push_back(declaration);
     return true;
   }
-  const bool all = equalsIgnoringAsciiCase(name, "all");
-  const Known* known = all ? nullptr : knownProperty(name);
-  if (!all && known == nullptr) {
+  if (value.empty()) {
     return false;
   }
   Declaration declaration;
   declaration.important = important;
-  declaration.grammar = all ? Grammar::All : known->grammar;
-  if (value.empty()) {
-    return false;
-  }
-  if (hasVar(value)) {
-    declaration.pending = true;
+  declaration.pending = hasVar(value);
+  if (declaration.pending) {
     declaration.value = text;
-  } else if (const auto read = readValue(declaration.grammar, value)) {
-    declaration.value = *read;
-  } else {
-    return false;
   }
-  if (all) {
+  if (equalsIgnoringAsciiCase(name, "all")) {
+    declaration.grammar = Grammar::All;
+    if (!declaration.pending) {
+      const auto read = readValue(Grammar::All, value);
+      if (!read) return false;
+      declaration.value = *read;
+    }
     for (std::size_t p = 0; p < kPropertyCount; ++p) {
       declaration.property = static_cast<Property>(p);
       if (declaration.pending) {
@@ -363,9 +399,26 @@ bool readDeclaration(std::string_view name, std::span<const Token> value, std::s
       }
       out.push_back(declaration);
     }
-  } else {
-    declaration.property = known->property;
+    return true;
+  }
+  // A shorthand's longhands take the same values or none: the first read tells for all.
+  bool knownName = false;
+  for (const Known& known : kKnown) {
+    if (!equalsIgnoringAsciiCase(name, known.name)) {
+      continue;
+    }
+    knownName = true;
+    declaration.grammar = known.grammar;
+    declaration.property = known.property;
+    if (!declaration.pending) {
+      const auto read = readValue(known.grammar, value);
+      if (!read) return false;
+      declaration.value = *read;
+    }
     out.push_back(declaration);
+  }
+  if (!knownName) {
+    return false;
   }
   return true;
 }

@@ -24,7 +24,10 @@ enum class Grammar : std::uint8_t {
   Position,
   Float,
   Content,
-  WhiteSpace,  // the shorthand: its white-space-collapse part
+  TextWrapMode,
+  WhiteSpace,      // the shorthand: its white-space-collapse part
+  WhiteSpaceWrap,  // the same shorthand: its text-wrap-mode part
+  TextWrap,        // the text-wrap shorthand: its text-wrap-mode part
   All,         // only the CSS-wide keywords
   Custom,      // a custom property: any value
 };
