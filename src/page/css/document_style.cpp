@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -120,16 +121,38 @@ struct Computed {
   std::shared_ptr<const CustomMap> custom;
 };
 
+// Most elements of a page come out of the cascade alike: each distinct result is kept once.
+// Two results are the same when they hold the same views (the same text at the same place).
+struct SameComputed {
+  static bool same(const std::optional<std::string_view>& a,
+                   const std::optional<std::string_view>& b) {
+    return a.has_value() == b.has_value() &&
+           (!a || (a->data() == b->data() && a->size() == b->size()));
+  }
+  bool operator()(const Computed& a, const Computed& b) const {
+    for (std::size_t p = 0; p < kPropertyCount; ++p) {
+      if (!same(a.values[p], b.values[p])) return false;
+    }
+    return a.custom == b.custom;
+  }
+  std::size_t operator()(const Computed& c) const {
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(c.custom.get());
+    for (const auto& v : c.values) {
+      const std::uint64_t part = v ? reinterpret_cast<std::uintptr_t>(v->data()) + v->size() : 1;
+      h = (h ^ part) * 0x100000001B3ULL;
+    }
+    return static_cast<std::size_t>(h ^ (h >> 32));
+  }
+};
+
 class DocumentStyle final : public AuthorStyle {
  public:
   DocumentStyle(const GumboNode* document, std::unique_ptr<RuleSet> rules, bool styleAttributes)
       : document_(document),
         rules_(std::move(rules)),
         styleAttributes_(styleAttributes),
-        matcher_(document) {
-    // The readers ask for most elements of a page: their answers go in without a rehash.
-    memo_.reserve(matcher_.elementCount());
-  }
+        matcher_(document),
+        resultOf_(matcher_.elementCount(), kUnknown) {}
 
   std::optional<std::string_view> valueOf(const GumboNode* element,
                                           Property property) const override {
@@ -166,13 +189,25 @@ class DocumentStyle final : public AuthorStyle {
     }
   };
 
+  // Where the element's result is kept: by its number in the document, or for a node the
+  // matcher does not number (inside a template, say) by the node.
+  std::uint32_t& resultSlot(const GumboNode* element) const {
+    if (const auto number = matcher_.elementNumber(element)) return resultOf_[*number];
+    return unnumbered_.try_emplace(element, kUnknown).first->second;
+  }
+
+  const Computed* known(const GumboNode* element) const {
+    const std::uint32_t result = resultSlot(element);
+    return result == kUnknown ? nullptr : &results_[result];
+  }
+
   const Computed& computed(const GumboNode* element) const {
-    if (const auto found = memo_.find(element); found != memo_.end()) return found->second;
+    if (const Computed* found = known(element)) return *found;
     if (rules_->usesCustomProperties()) {
       // The custom properties inherit: the ancestors come first, from the top down.
       std::vector<const GumboNode*> chain;
       for (const GumboNode* n = element->parent; n != nullptr && isElement(n); n = n->parent) {
-        if (memo_.count(n) != 0) break;
+        if (known(n) != nullptr) break;
         chain.push_back(n);
       }
       for (auto it = chain.rbegin(); it != chain.rend(); ++it) compute(*it);
@@ -195,7 +230,11 @@ class DocumentStyle final : public AuthorStyle {
       if (*display == "math") display = "inline";
       if (*display == "block math") display = "block";
     }
-    return memo_.emplace(element, std::move(result)).first->second;
+    const auto [kept, added] =
+        distinct_.try_emplace(result, static_cast<std::uint32_t>(results_.size()));
+    if (added) results_.push_back(std::move(result));
+    resultSlot(element) = kept->second;
+    return results_[kept->second];
   }
 
   // The declarations that apply to the element (or its pseudo-element), in cascade order,
@@ -436,8 +475,7 @@ class DocumentStyle final : public AuthorStyle {
   std::shared_ptr<const CustomMap> customProperties(const GumboNode* element) const {
     std::shared_ptr<const CustomMap> inherited;
     if (const GumboNode* parent = element->parent; parent != nullptr && isElement(parent)) {
-      const auto found = memo_.find(parent);
-      if (found != memo_.end()) inherited = found->second.custom;
+      if (const Computed* found = known(parent)) inherited = found->custom;
     }
     // The winning declaration of each name (entries_ is in cascade order).
     std::map<std::string_view, const Declaration*> declared;
@@ -503,7 +541,11 @@ class DocumentStyle final : public AuthorStyle {
   std::unique_ptr<RuleSet> rules_;
   bool styleAttributes_;
   mutable SelectorMatcher matcher_;
-  mutable std::unordered_map<const GumboNode*, Computed> memo_;
+  static constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
+  mutable std::vector<std::uint32_t> resultOf_;  // by element number: an index in results_
+  mutable std::unordered_map<const GumboNode*, std::uint32_t> unnumbered_;
+  mutable std::deque<Computed> results_;  // distinct
+  mutable std::unordered_map<Computed, std::uint32_t, SameComputed, SameComputed> distinct_;
   mutable std::unordered_map<std::pair<const GumboNode*, Target>, Computed, PairHash> pseudoMemo_;
   struct ScopeHash {
     std::size_t operator()(const std::pair<const ScopeRule*, const GumboNode*>& k) const noexcept {

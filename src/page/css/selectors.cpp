@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "infra/text.h"
+#include "page/css/flat_map.h"
 #include "page/gumbo_tree.h"
 
 namespace varnel::css {
@@ -1233,10 +1234,12 @@ bool languageMatches(std::string_view tag, std::string_view range) {
 
 struct MemoKey {
   std::uint32_t serial;
-  std::uint32_t element;
+  std::uint32_t element;  // never kNone
   std::uint32_t anchor;
   bool operator==(const MemoKey&) const = default;
 };
+
+constexpr MemoKey noMemoKey() { return {0, kNone, 0}; }
 
 struct MemoHash {
   std::size_t operator()(const MemoKey& k) const noexcept {
@@ -1264,11 +1267,11 @@ struct SelectorMatcher::State {
   const GumboNode* document;
   bool quirks = false;
   std::vector<Element> elements;  // in tree order
-  std::unordered_map<const GumboNode*, std::uint32_t> index;
+  FlatMap<const GumboNode*, std::uint32_t, PointerHash, noPointer<const GumboNode>> index;
   const GumboNode* lastNode = nullptr;  // the element matches() looked up last, and its index
   std::uint32_t lastIndex = 0;
-  std::unordered_map<MemoKey, bool, MemoHash> memo;
-  std::unordered_map<MemoKey, std::pair<std::uint32_t, std::uint32_t>, MemoHash> nthOf;
+  FlatMap<MemoKey, bool, MemoHash, noMemoKey> memo;
+  FlatMap<MemoKey, std::pair<std::uint32_t, std::uint32_t>, MemoHash, noMemoKey> nthOf;
   // Per compound of a :has(descendant): ranges of elements (begin to end, tree order) of
   // which none matches it, merged as the scans find them; one entry per scan, not per
   // element scanned.
@@ -1312,7 +1315,7 @@ struct SelectorMatcher::State {
     // Filled once the count is known: no rehash on the way, one allocation for the buckets.
     index.reserve(elements.size());
     for (std::uint32_t id = 0; id < elements.size(); ++id) {
-      index.emplace(elements[id].node, id);
+      index[elements[id].node] = id;
     }
     for (Element& e : elements) {
       if (e.next == kNone) {
@@ -1389,9 +1392,8 @@ class Matching {
     std::vector<std::uint32_t> path;
     bool result = false;
     while (y != kNone) {
-      const auto known = st_.memo.find({serial, y, anchor});
-      if (known != st_.memo.end()) {
-        result = known->second;
+      if (const bool* known = st_.memo.find({serial, y, anchor})) {
+        result = *known;
         break;
       }
       if (from(sel, i, y, anchor)) {
@@ -1425,9 +1427,8 @@ class Matching {
       return anyIn(*s.list, e);
     }
     const MemoKey key{s.serial * 2 + 1, e, kNone};
-    const auto known = st_.memo.find(key);
-    if (known != st_.memo.end()) {
-      return known->second;
+    if (const bool* known = st_.memo.find(key)) {
+      return *known;
     }
     const bool result = anyIn(*s.list, e);
     st_.memo[key] = result;
@@ -1588,9 +1589,8 @@ class Matching {
   // The element's position among its siblings that match S, from the start and from the end;
   // 0 when it does not match S. Worked out for all the siblings at once.
   std::pair<std::uint32_t, std::uint32_t> nthOf(const Simple& s, std::uint32_t e) {
-    const auto known = st_.nthOf.find({s.serial, e, kNone});
-    if (known != st_.nthOf.end()) {
-      return known->second;
+    if (const auto* known = st_.nthOf.find({s.serial, e, kNone})) {
+      return *known;
     }
     std::uint32_t first = e;
     while (st_.elements[first].prev != kNone) {
@@ -1639,9 +1639,8 @@ class Matching {
 
   bool has(const Simple& s, std::uint32_t e) {
     const MemoKey key{s.serial * 2, e, kNone};
-    const auto known = st_.memo.find(key);
-    if (known != st_.memo.end()) {
-      return known->second;
+    if (const bool* known = st_.memo.find(key)) {
+      return *known;
     }
     bool result = false;
     for (const ComplexSelector& r : *s.list) {
@@ -1698,9 +1697,8 @@ class Matching {
   // that each element is scanned once per compound however the questions come.
   bool hasDescendant(const Compound& c, std::uint32_t e) {
     const auto key = [&c](std::uint32_t x) { return MemoKey{c.serial * 2, x, kDescendantMemo}; };
-    const auto known = st_.memo.find(key(e));
-    if (known != st_.memo.end()) {
-      return known->second;
+    if (const bool* known = st_.memo.find(key(e))) {
+      return *known;
     }
     std::map<std::uint32_t, std::uint32_t>& clean = st_.clean[c.serial];
     // The end of the clean range that holds x, or x when none does.
@@ -1723,8 +1721,7 @@ class Matching {
         found = parent(x);
         break;
       }
-      const auto below = st_.memo.find(key(x));
-      if (below != st_.memo.end() && below->second) {
+      if (const bool* below = st_.memo.find(key(x)); below != nullptr && *below) {
         found = x;
         break;
       }
@@ -2177,21 +2174,26 @@ SelectorMatcher::SelectorMatcher(const GumboInternalNode* document)
 
 SelectorMatcher::~SelectorMatcher() = default;
 
+std::optional<std::uint32_t> SelectorMatcher::elementNumber(const GumboInternalNode* element) {
+  // The cascade tries every candidate selector on one element before the next: the element's
+  // number is looked up once for all of them.
+  if (element != state_->lastNode) {
+    const std::uint32_t* found = state_->index.find(element);
+    if (found == nullptr) {
+      return std::nullopt;
+    }
+    state_->lastNode = element;
+    state_->lastIndex = *found;
+  }
+  return state_->lastIndex;
+}
+
 bool SelectorMatcher::matches(const ComplexSelector& selector, const GumboInternalNode* element) {
   if (element == nullptr || !isElement(element) || selector.impl->compounds.empty()) {
     return false;
   }
-  // The cascade tries every candidate selector on one element before the next: the element's
-  // index is looked up once for all of them.
-  if (element != state_->lastNode) {
-    const auto found = state_->index.find(element);
-    if (found == state_->index.end()) {
-      return false;
-    }
-    state_->lastNode = element;
-    state_->lastIndex = found->second;
-  }
-  return Matching<State>(*state_).complex(*selector.impl, state_->lastIndex, kNone);
+  const auto number = elementNumber(element);
+  return number && Matching<State>(*state_).complex(*selector.impl, *number, kNone);
 }
 
 std::size_t SelectorMatcher::elementCount() const noexcept { return state_->elements.size(); }

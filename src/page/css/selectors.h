@@ -104,6 +104,9 @@ class SelectorMatcher {
   bool matches(const ComplexSelector& selector, const GumboInternalNode* element);
   // The elements of the document.
   std::size_t elementCount() const noexcept;
+  // The element's number among them, in tree order; nothing for a node that is not one of
+  // them (the matcher's and its caller's tables share the numbers).
+  std::optional<std::uint32_t> elementNumber(const GumboInternalNode* element);
   // The elements that :has() has tried so far: the work one selector's match may hide,
   // which the caller counts against its bound along with the selectors it tries.
   std::uint64_t scanned() const noexcept;
