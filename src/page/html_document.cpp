@@ -134,15 +134,19 @@ std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string utf8,
                                                   const css::SheetLoader& loader) {
   return build(
       std::move(utf8),
-      [&loader](const GumboNode* document) { return css::readDocumentStyle(document, loader); },
+      [&loader](css::DocumentOutline& outline) {
+        return css::readDocumentStyle(std::move(outline), loader);
+      },
       true);
 }
 
 std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string utf8, const StyleReader& readStyle) {
-  return build(std::move(utf8), readStyle, false);
+  return build(
+      std::move(utf8),
+      [&readStyle](css::DocumentOutline& outline) { return readStyle(outline.document); }, false);
 }
 
-std::shared_ptr<HtmlDocument> HtmlDocument::build(std::string utf8, const StyleReader& readStyle,
+std::shared_ptr<HtmlDocument> HtmlDocument::build(std::string utf8, const OutlineReader& readStyle,
                                                   bool onlyWhereStyled) {
   std::shared_ptr<HtmlDocument> doc(new HtmlDocument());
   Impl& impl = *doc->impl_;
@@ -151,29 +155,14 @@ std::shared_ptr<HtmlDocument> HtmlDocument::build(std::string utf8, const StyleR
   if (impl.output == nullptr || impl.output->document == nullptr) {
     return nullptr;
   }
-  // Tree order; a template's content and what a browser reads as noscript text are not
-  // among the document's elements. The same walk tells whether the page may carry author
-  // style at all (a style or link element, a style attribute), so that a page without any
-  // is walked once.
-  std::vector<const GumboNode*> tables;
-  bool mayBeStyled = false;
-  gumbo_tree::walk(impl.output->document, [&](const GumboNode* child) {
-    if (child->type != GUMBO_NODE_ELEMENT) {
-      return false;
-    }
-    const GumboTag tag = child->v.element.tag;
-    mayBeStyled = mayBeStyled || tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_LINK ||
-                  findAttribute(child, "style") != nullptr;
-    if (isHtml(child, GUMBO_TAG_NOSCRIPT)) {
-      return false;
-    }
-    if (isHtml(child, GUMBO_TAG_TABLE)) {
-      tables.push_back(child);
-    }
-    return true;
-  });
-  if (mayBeStyled || !onlyWhereStyled) {
-    impl.style = readStyle(impl.output->document);
+  // One walk finds the tables (in tree order; a template's content and what a browser reads
+  // as noscript text are not among the document's elements) and whether the page may carry
+  // author style at all (a style or link element, a style attribute), so that a page without
+  // any costs nothing more; the style reuses what the walk found.
+  css::DocumentOutline outline = css::outlineDocument(impl.output->document);
+  const std::vector<const GumboNode*> tables = std::move(outline.tables);
+  if (outline.mayBeStyled || !onlyWhereStyled) {
+    impl.style = readStyle(outline);
   }
   const css::AuthorStyle* style = impl.style.get();
   impl.tables.reserve(tables.size());

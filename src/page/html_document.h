@@ -70,6 +70,10 @@ class HtmlRow {
 
 // The page's HTML parsed into an element tree (gumbo), with the operations the table
 // readers rely on. Immutable once built.
+namespace css {
+struct DocumentOutline;
+}
+
 class HtmlDocument {
  public:
   // Makes the author style of a parsed document (the tree's document node), or nothing.
@@ -98,7 +102,9 @@ class HtmlDocument {
  private:
   HtmlDocument();
   // onlyWhereStyled: readStyle is not called for a page that carries no author style at all.
-  static std::shared_ptr<HtmlDocument> build(std::string utf8, const StyleReader& readStyle,
+  using OutlineReader =
+      std::function<std::unique_ptr<css::AuthorStyle>(css::DocumentOutline& outline)>;
+  static std::shared_ptr<HtmlDocument> build(std::string utf8, const OutlineReader& readStyle,
                                              bool onlyWhereStyled);
   struct Impl;
   std::unique_ptr<Impl> impl_;

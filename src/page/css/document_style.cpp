@@ -24,12 +24,6 @@ namespace {
 using gumbo_tree::findAttribute;
 using gumbo_tree::isElement;
 
-// A sheet of the document, in document order.
-struct Source {
-  const GumboNode* element;
-  bool linked;
-};
-
 bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 // Whether the space-separated list holds the token, ignoring ASCII case.
@@ -147,11 +141,12 @@ struct SameComputed {
 
 class DocumentStyle final : public AuthorStyle {
  public:
-  DocumentStyle(const GumboNode* document, std::unique_ptr<RuleSet> rules, bool styleAttributes)
+  DocumentStyle(const GumboNode* document, std::vector<OutlinedElement> elements,
+                std::unique_ptr<RuleSet> rules, bool styleAttributes)
       : document_(document),
         rules_(std::move(rules)),
         styleAttributes_(styleAttributes),
-        matcher_(document),
+        matcher_(document, std::move(elements)),
         resultOf_(matcher_.elementCount(), kUnknown) {}
 
   std::optional<std::string_view> valueOf(const GumboNode* element,
@@ -581,33 +576,69 @@ std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode* document
                                                const SheetLoader& loader,
                                                const StyleLimits& limits) {
   if (document == nullptr) return nullptr;
-  std::vector<Source> sources;
-  bool styleAttributes = false;
-  bool varInAttributes = false;
-  gumbo_tree::walk(document, [&](const GumboNode* node) {
-    if (!isElement(node) || node->type == GUMBO_NODE_TEMPLATE) return false;
-    const GumboElement& e = node->v.element;
-    // Chromium parses noscript's content as text: nothing in it styles the page.
-    if (e.tag == GUMBO_TAG_NOSCRIPT && e.tag_namespace == GUMBO_NAMESPACE_HTML) return false;
-    if (const GumboAttribute* style = findAttribute(node, "style")) {
-      styleAttributes = true;
-      const std::string_view text = style->value;
-      varInAttributes = varInAttributes || text.find("--") != std::string_view::npos;
-    }
-    if (isStyleElement(node)) {
-      if (isCssType(node)) sources.push_back({node, false});
-      return false;
-    }
-    if (e.tag == GUMBO_TAG_LINK && e.tag_namespace == GUMBO_NAMESPACE_HTML) {
-      const std::string_view rel = attribute(node, "rel");
-      if (hasToken(rel, "stylesheet") && !hasToken(rel, "alternate") &&
-          !attribute(node, "href").empty() && findAttribute(node, "disabled") == nullptr &&
-          isCssType(node)) {
-        sources.push_back({node, true});
-      }
-    }
-    return true;
-  });
+  return readDocumentStyle(outlineDocument(document), loader, limits);
+}
+
+DocumentOutline outlineDocument(const GumboInternalNode* document) {
+  DocumentOutline outline;
+  outline.document = document;
+  if (document == nullptr) return outline;
+  // Below a template or noscript nothing counts but the elements themselves; below a style
+  // element (SVG's may hold elements) the sheets and style attributes don't either.
+  struct Level {
+    std::uint32_t parent;
+    bool outside;  // below a template or noscript
+    bool unstyled;
+  };
+  gumbo_tree::walk(
+      document, Level{OutlinedElement::kNoParent, false, false},
+      [&](const GumboNode* node, const Level& level) -> std::optional<Level> {
+        if (!isElement(node)) return std::nullopt;
+        outline.elements.push_back({node, level.parent});
+        const GumboElement& e = node->v.element;
+        const bool html = e.tag_namespace == GUMBO_NAMESPACE_HTML;
+        // Chromium parses noscript's content as text: nothing in it styles the page.
+        const bool noscript = e.tag == GUMBO_TAG_NOSCRIPT && html;
+        const bool styleElement = isStyleElement(node);
+        if (node->type == GUMBO_NODE_ELEMENT && !level.outside) {
+          const GumboAttribute* style = findAttribute(node, "style");
+          outline.mayBeStyled = outline.mayBeStyled || e.tag == GUMBO_TAG_STYLE ||
+                                e.tag == GUMBO_TAG_LINK || style != nullptr;
+          if (e.tag == GUMBO_TAG_TABLE && html) outline.tables.push_back(node);
+          if (!level.unstyled && !noscript) {
+            if (style != nullptr) {
+              outline.styleAttributes = true;
+              const std::string_view text = style->value;
+              outline.varInAttributes =
+                  outline.varInAttributes || text.find("--") != std::string_view::npos;
+            }
+            if (styleElement) {
+              if (isCssType(node)) outline.sheets.push_back({node, false});
+            } else if (e.tag == GUMBO_TAG_LINK && html) {
+              const std::string_view rel = attribute(node, "rel");
+              if (hasToken(rel, "stylesheet") && !hasToken(rel, "alternate") &&
+                  !attribute(node, "href").empty() && findAttribute(node, "disabled") == nullptr &&
+                  isCssType(node)) {
+                outline.sheets.push_back({node, true});
+              }
+            }
+          }
+        }
+        const bool outside = level.outside || node->type == GUMBO_NODE_TEMPLATE || noscript;
+        return Level{static_cast<std::uint32_t>(outline.elements.size() - 1), outside,
+                     outside || level.unstyled || styleElement};
+      },
+      [](const Level&, const Level&) {});
+  return outline;
+}
+
+std::unique_ptr<AuthorStyle> readDocumentStyle(DocumentOutline outline, const SheetLoader& loader,
+                                               const StyleLimits& limits) {
+  const GumboNode* document = outline.document;
+  if (document == nullptr) return nullptr;
+  const std::vector<DocumentOutline::Sheet>& sources = outline.sheets;
+  const bool styleAttributes = outline.styleAttributes;
+  const bool varInAttributes = outline.varInAttributes;
   if (sources.empty() && !styleAttributes) return nullptr;
 
   const bool quirks = document->v.document.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS;
@@ -615,14 +646,14 @@ std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode* document
   // Of the sheets with a title only the first title's set applies: the others are
   // alternatives a user would have to pick.
   std::string_view preferred;
-  for (const Source& source : sources) {
+  for (const DocumentOutline::Sheet& source : sources) {
     const std::string_view title = attribute(source.element, "title");
     if (!title.empty()) {
       preferred = title;
       break;
     }
   }
-  for (const Source& source : sources) {
+  for (const DocumentOutline::Sheet& source : sources) {
     const std::string_view title = attribute(source.element, "title");
     if (!title.empty() && title != preferred) continue;
     if (const GumboAttribute* media = findAttribute(source.element, "media");
@@ -640,7 +671,8 @@ std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode* document
   if (varInAttributes) rules->noteCustomProperties();
   rules->finish();
   if (rules->rules().empty() && !styleAttributes) return nullptr;
-  return std::make_unique<DocumentStyle>(document, std::move(rules), styleAttributes);
+  return std::make_unique<DocumentStyle>(document, std::move(outline.elements), std::move(rules),
+                                         styleAttributes);
 }
 
 }  // namespace varnel::css

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "infra/varnel_error.h"
 #include "page/css/author_style.h"
@@ -46,6 +47,32 @@ class SheetTooCostly : public VarnelError {
 // throws SheetTooCostly too, when the work of matching or var() goes over the bounds.
 std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode* document,
                                                const SheetLoader& loader);
+
+// What one walk over a parsed document finds: every element for the selector matcher, the
+// sheets and style attributes for the cascade, and for the document's own readers its tables
+// and whether it may carry author style at all. A large page's tree is far bigger than the
+// caches: each walk over it costs about as much as the rest of the style.
+struct DocumentOutline {
+  struct Sheet {
+    const GumboInternalNode* element;  // a style element, or a link to a style sheet
+    bool linked;
+  };
+  const GumboInternalNode* document = nullptr;
+  std::vector<OutlinedElement> elements;
+  // Outside templates, noscript and style elements, in document order.
+  std::vector<Sheet> sheets;
+  bool styleAttributes = false;
+  bool varInAttributes = false;  // a style attribute that may declare a custom property
+  // Outside templates and noscript: the tables, and whether any element there is a style or
+  // link element or has a style attribute.
+  std::vector<const GumboInternalNode*> tables;
+  bool mayBeStyled = false;
+};
+DocumentOutline outlineDocument(const GumboInternalNode* document);
+
+// readDocumentStyle on a document outlined already.
+std::unique_ptr<AuthorStyle> readDocumentStyle(DocumentOutline outline, const SheetLoader& loader,
+                                               const StyleLimits& limits = {});
 std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode* document,
                                                const SheetLoader& loader,
                                                const StyleLimits& limits);

@@ -1281,41 +1281,37 @@ struct SelectorMatcher::State {
   std::vector<std::int8_t> fieldsetDisabled;
   std::vector<std::uint8_t> checked;
 
-  explicit State(const GumboNode* doc) : document(doc) {
+  State(const GumboNode* doc, std::vector<OutlinedElement> outline) : document(doc) {
     if (doc == nullptr) {
       return;
     }
     quirks = doc->type == GUMBO_NODE_DOCUMENT &&
              doc->v.document.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS;
-    std::vector<std::uint32_t> lastChild;  // per element; the document's at the end
+    // Worked out from the outline alone: the nodes themselves are not read again.
+    elements.resize(outline.size());
+    std::vector<std::uint32_t> lastChild(outline.size(), kNone);  // the document's at the end
     std::uint32_t documentLast = kNone;
-    gumbo_tree::walk(
-        doc, kNone,
-        [&](const GumboNode* child, std::uint32_t parent) -> std::optional<std::uint32_t> {
-          if (!isElement(child)) {
-            return std::nullopt;
-          }
-          const auto id = static_cast<std::uint32_t>(elements.size());
-          Element e{child};
-          e.parent = parent;
-          std::uint32_t& last = parent == kNone ? documentLast : lastChild[parent];
-          e.prev = last;
-          if (last != kNone) {
-            elements[last].next = id;
-            e.position = elements[last].position + 1;
-          }
-          last = id;
-          elements.push_back(e);
-          lastChild.push_back(kNone);
-          return id;
-        },
-        [&](std::uint32_t done, std::uint32_t) {
-          elements[done].end = static_cast<std::uint32_t>(elements.size());
-        });
-    // Filled once the count is known: no rehash on the way, one allocation for the buckets.
-    index.reserve(elements.size());
-    for (std::uint32_t id = 0; id < elements.size(); ++id) {
-      index[elements[id].node] = id;
+    index.reserve(outline.size());
+    for (std::uint32_t id = 0; id < outline.size(); ++id) {
+      Element& e = elements[id];
+      e.node = outline[id].node;
+      e.parent = outline[id].parent == OutlinedElement::kNoParent ? kNone : outline[id].parent;
+      e.end = id + 1;
+      std::uint32_t& last = e.parent == kNone ? documentLast : lastChild[e.parent];
+      e.prev = last;
+      if (last != kNone) {
+        elements[last].next = id;
+        e.position = elements[last].position + 1;
+      }
+      last = id;
+      index[e.node] = id;
+    }
+    // A subtree is a run of the order: its end is its last descendant's.
+    for (std::uint32_t id = static_cast<std::uint32_t>(elements.size()); id-- > 0;) {
+      const std::uint32_t parent = elements[id].parent;
+      if (parent != kNone) {
+        elements[parent].end = std::max(elements[parent].end, elements[id].end);
+      }
     }
     for (Element& e : elements) {
       if (e.next == kNone) {
@@ -2169,8 +2165,30 @@ class Matching {
 
 }  // namespace
 
+std::vector<OutlinedElement> outlineElements(const GumboInternalNode* document) {
+  std::vector<OutlinedElement> elements;
+  if (document == nullptr) {
+    return elements;
+  }
+  gumbo_tree::walk(
+      document, OutlinedElement::kNoParent,
+      [&](const GumboNode* child, std::uint32_t parent) -> std::optional<std::uint32_t> {
+        if (!isElement(child)) {
+          return std::nullopt;
+        }
+        elements.push_back({child, parent});
+        return static_cast<std::uint32_t>(elements.size() - 1);
+      },
+      [](std::uint32_t, std::uint32_t) {});
+  return elements;
+}
+
 SelectorMatcher::SelectorMatcher(const GumboInternalNode* document)
-    : state_(std::make_unique<State>(document)) {}
+    : SelectorMatcher(document, outlineElements(document)) {}
+
+SelectorMatcher::SelectorMatcher(const GumboInternalNode* document,
+                                 std::vector<OutlinedElement> elements)
+    : state_(std::make_unique<State>(document, std::move(elements))) {}
 
 SelectorMatcher::~SelectorMatcher() = default;
 

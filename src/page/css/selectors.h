@@ -91,12 +91,26 @@ std::optional<SelectorList> parseSelectorList(std::span<const Token> prelude,
 // without a start.
 SelectorList elementSelector(const GumboInternalNode* element);
 
+// An element of a document in tree order, with its parent's place in the same order
+// (kNoParent under the document itself): what the matcher needs of the tree, had in the one
+// walk that also finds the document's sheets.
+struct OutlinedElement {
+  static constexpr std::uint32_t kNoParent = 0xFFFFFFFF;
+  const GumboInternalNode* node;
+  std::uint32_t parent;
+};
+
+// Every element of the document (a template's content and noscript's too) in tree order.
+std::vector<OutlinedElement> outlineElements(const GumboInternalNode* document);
+
 // Matches selectors against the elements of one document. Keeps what it learns (element
 // indices among siblings, :has results, languages) so that matching a whole document stays
 // linear in its size for the selectors a sheet may hold.
 class SelectorMatcher {
  public:
   explicit SelectorMatcher(const GumboInternalNode* document);
+  // The same with the document's elements outlined already (as outlineElements gives them).
+  SelectorMatcher(const GumboInternalNode* document, std::vector<OutlinedElement> elements);
   ~SelectorMatcher();
   SelectorMatcher(const SelectorMatcher&) = delete;
   SelectorMatcher& operator=(const SelectorMatcher&) = delete;
