@@ -2196,6 +2196,14 @@ std::optional<std::uint32_t> SelectorMatcher::elementNumber(const GumboInternalN
   // The cascade tries every candidate selector on one element before the next: the element's
   // number is looked up once for all of them.
   if (element != state_->lastNode) {
+    // The readers ask in tree order, mostly for the element that follows the last one.
+    const std::uint32_t next = state_->lastIndex + 1;
+    if (state_->lastNode != nullptr && next < state_->elements.size() &&
+        state_->elements[next].node == element) {
+      state_->lastNode = element;
+      state_->lastIndex = next;
+      return next;
+    }
     const std::uint32_t* found = state_->index.find(element);
     if (found == nullptr) {
       return std::nullopt;
