@@ -1276,6 +1276,11 @@ struct SelectorMatcher::State {
   // which none matches it, merged as the scans find them; one entry per scan, not per
   // element scanned.
   std::unordered_map<std::uint32_t, std::map<std::uint32_t, std::uint32_t>> clean;
+  // The combinators' answers outside :has(), by compound and element: an array per compound
+  // (0 not yet known, 1 no, 2 yes), which the readers' tree order walks nearly in sequence,
+  // as long as the arrays stay within kDenseBytes; past that the memo above keeps them.
+  static constexpr std::size_t kDenseBytes = 8u * 1024u * 1024u;
+  std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> dense;
   std::uint64_t scanned = 0;  // elements the :has() scans have tried
   std::vector<std::uint32_t> languageFrom;  // element whose attribute gives the language
   std::vector<std::int8_t> fieldsetDisabled;
@@ -1322,6 +1327,17 @@ struct SelectorMatcher::State {
         }
       }
     }
+  }
+
+  // The array of the compound's answers, or nothing when there is no room for one more.
+  std::uint8_t* denseMemo(std::uint32_t serial) {
+    if (const auto found = dense.find(serial); found != dense.end()) {
+      return found->second.data();
+    }
+    if ((dense.size() + 1) * elements.size() > kDenseBytes) {
+      return nullptr;
+    }
+    return dense.emplace(serial, std::vector<std::uint8_t>(elements.size())).first->second.data();
   }
 };
 
@@ -1385,23 +1401,36 @@ class Matching {
   bool anyOf(const ComplexSelector::Impl& sel, std::size_t i, std::uint32_t y, std::uint32_t anchor,
              bool siblings) {
     const std::uint32_t serial = sel.compounds[i].serial * 2 + (siblings ? 1 : 0);
+    std::uint8_t* const dense = anchor == kNone ? st_.denseMemo(serial) : nullptr;
+    const auto keep = [&](std::uint32_t x, bool answer) {
+      if (dense != nullptr) {
+        dense[x] = answer ? 2 : 1;
+      } else {
+        st_.memo[{serial, x, anchor}] = answer;
+      }
+    };
     std::vector<std::uint32_t> path;
     bool result = false;
     while (y != kNone) {
-      if (const bool* known = st_.memo.find({serial, y, anchor})) {
+      if (dense != nullptr) {
+        if (dense[y] != 0) {
+          result = dense[y] == 2;
+          break;
+        }
+      } else if (const bool* known = st_.memo.find({serial, y, anchor})) {
         result = *known;
         break;
       }
       if (from(sel, i, y, anchor)) {
         result = true;
-        st_.memo[{serial, y, anchor}] = true;
+        keep(y, true);
         break;
       }
       path.push_back(y);
       y = siblings ? st_.elements[y].prev : st_.elements[y].parent;
     }
     for (const std::uint32_t p : path) {
-      st_.memo[{serial, p, anchor}] = result;
+      keep(p, result);
     }
     return result;
   }
