@@ -197,6 +197,14 @@ class DocumentStyle final : public AuthorStyle {
   }
 
   const Computed& computed(const GumboNode* element) const {
+    // The rendered-text engine asks for one element's properties one after another.
+    if (element == lastElement_) return *lastResult_;
+    lastResult_ = &lookUp(element);
+    lastElement_ = element;
+    return *lastResult_;
+  }
+
+  const Computed& lookUp(const GumboNode* element) const {
     if (const Computed* found = known(element)) return *found;
     if (rules_->usesCustomProperties()) {
       // The custom properties inherit: the ancestors come first, from the top down.
@@ -539,7 +547,9 @@ class DocumentStyle final : public AuthorStyle {
   static constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
   mutable std::vector<std::uint32_t> resultOf_;  // by element number: an index in results_
   mutable std::unordered_map<const GumboNode*, std::uint32_t> unnumbered_;
-  mutable std::deque<Computed> results_;  // distinct
+  mutable std::deque<Computed> results_;  // distinct; a reference holds as it grows
+  mutable const GumboNode* lastElement_ = nullptr;
+  mutable const Computed* lastResult_ = nullptr;
   mutable std::unordered_map<Computed, std::uint32_t, SameComputed, SameComputed> distinct_;
   mutable std::unordered_map<std::pair<const GumboNode*, Target>, Computed, PairHash> pseudoMemo_;
   struct ScopeHash {
