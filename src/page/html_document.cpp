@@ -62,7 +62,8 @@ class TreeArena {
   };
 
   void* allocate(std::size_t size) {
-    const std::size_t rounded = (size + kAlign - 1) / kAlign * kAlign;
+    // Never 0: a small block's size tells it from a large one.
+    const std::size_t rounded = size == 0 ? kAlign : (size + kAlign - 1) / kAlign * kAlign;
     if (rounded > kLargest) {
       void* raw = std::malloc(sizeof(Large) + sizeof(Header) + size);
       if (raw == nullptr) return nullptr;

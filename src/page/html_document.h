@@ -68,12 +68,12 @@ class HtmlRow {
   ChildRendering rendering_;
 };
 
-// The page's HTML parsed into an element tree (gumbo), with the operations the table
-// readers rely on. Immutable once built.
 namespace css {
 struct DocumentOutline;
 }
 
+// The page's HTML parsed into an element tree (gumbo), with the operations the table
+// readers rely on. Immutable once built.
 class HtmlDocument {
  public:
   // Makes the author style of a parsed document (the tree's document node), or nothing.

@@ -47,11 +47,14 @@ class SheetTooCostly : public VarnelError {
 // throws SheetTooCostly too, when the work of matching or var() goes over the bounds.
 std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode* document,
                                                const SheetLoader& loader);
+std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode* document,
+                                               const SheetLoader& loader,
+                                               const StyleLimits& limits);
 
 // What one walk over a parsed document finds: every element for the selector matcher, the
 // sheets and style attributes for the cascade, and for the document's own readers its tables
 // and whether it may carry author style at all. A large page's tree is far bigger than the
-// caches: each walk over it costs about as much as the rest of the style.
+// caches: a walk over it misses them at nearly every node.
 struct DocumentOutline {
   struct Sheet {
     const GumboInternalNode* element;  // a style element, or a link to a style sheet
@@ -73,8 +76,5 @@ DocumentOutline outlineDocument(const GumboInternalNode* document);
 // readDocumentStyle on a document outlined already.
 std::unique_ptr<AuthorStyle> readDocumentStyle(DocumentOutline outline, const SheetLoader& loader,
                                                const StyleLimits& limits = {});
-std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode* document,
-                                               const SheetLoader& loader,
-                                               const StyleLimits& limits);
 
 }  // namespace varnel::css
