@@ -3,6 +3,8 @@
 
 #include <gumbo.h>
 
+#include <array>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <utility>
@@ -17,13 +19,113 @@ using namespace gumbo_tree;
 
 namespace {
 
+// Where one document's tree lives. Gumbo makes a large page's tree of hundreds of thousands
+// of small blocks (nodes, vectors, strings, the tokenizer's buffers); from the heap each one
+// costs an allocation, and the tree's teardown a walk over every node and as many frees.
+// Here the small blocks come from large chunks, a freed one goes on a list of its size for
+// the next block of that size, and the whole tree goes with the chunks at once.
+class TreeArena {
+ public:
+  TreeArena() = default;
+  TreeArena(const TreeArena&) = delete;
+  TreeArena& operator=(const TreeArena&) = delete;
+  ~TreeArena() {
+    for (void* chunk : chunks_) std::free(chunk);
+    while (large_ != nullptr) {
+      Large* next = large_->next;
+      std::free(large_);
+      large_ = next;
+    }
+  }
+
+  static void* allocate(void* arena, std::size_t size) {
+    return static_cast<TreeArena*>(arena)->allocate(size);
+  }
+  static void release(void* arena, void* block) {
+    if (block != nullptr) static_cast<TreeArena*>(arena)->release(block);
+  }
+
+ private:
+  static constexpr std::size_t kAlign = 16;
+  static constexpr std::size_t kLargest = 1024;  // bigger blocks come from the heap
+  static constexpr std::size_t kChunk = 1u << 20;
+
+  // In front of every block; a free small block holds the next free one of its size.
+  struct alignas(kAlign) Header {
+    std::size_t size;  // rounded; 0 for a large block
+    void* nextFree;
+  };
+  // In front of a large block's header: the list the arena frees them from.
+  struct alignas(kAlign) Large {
+    Large* prev;
+    Large* next;
+  };
+
+  void* allocate(std::size_t size) {
+    // Never 0: a small block's size tells it from a large one.
+    const std::size_t rounded = size == 0 ? kAlign : (size + kAlign - 1) / kAlign * kAlign;
+    if (rounded > kLargest) {
+      void* raw = std::malloc(sizeof(Large) + sizeof(Header) + size);
+      if (raw == nullptr) return nullptr;
+      auto* large = static_cast<Large*>(raw);
+      large->prev = nullptr;
+      large->next = large_;
+      if (large_ != nullptr) large_->prev = large;
+      large_ = large;
+      auto* header = reinterpret_cast<Header*>(large + 1);
+      header->size = 0;
+      return header + 1;
+    }
+    const std::size_t cls = rounded / kAlign;
+    if (void* block = free_[cls]) {
+      free_[cls] = (static_cast<Header*>(block) - 1)->nextFree;
+      return block;
+    }
+    const std::size_t need = sizeof(Header) + rounded;
+    if (static_cast<std::size_t>(end_ - next_) < need) {
+      void* chunk = std::malloc(kChunk);
+      if (chunk == nullptr) return nullptr;
+      chunks_.push_back(chunk);
+      next_ = static_cast<char*>(chunk);
+      end_ = next_ + kChunk;
+    }
+    auto* header = reinterpret_cast<Header*>(next_);
+    next_ += need;
+    header->size = rounded;
+    return header + 1;
+  }
+
+  void release(void* block) {
+    Header* header = static_cast<Header*>(block) - 1;
+    if (header->size == 0) {
+      Large* large = reinterpret_cast<Large*>(header) - 1;
+      (large->prev != nullptr ? large->prev->next : large_) = large->next;
+      if (large->next != nullptr) large->next->prev = large->prev;
+      std::free(large);
+      return;
+    }
+    const std::size_t cls = header->size / kAlign;
+    header->nextFree = free_[cls];
+    free_[cls] = block;
+  }
+
+  std::vector<void*> chunks_;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+  std::array<void*, kLargest / kAlign + 1> free_{};
+  Large* large_ = nullptr;
+};
+
 // Gumbo's defaults keep every parse error with a copy of the stack of open elements, which
 // a deeply nested page turns into gigabytes; no error is ever looked at.
-const GumboOptions kGumboOptions = [] {
+GumboOptions gumboOptions(TreeArena& arena) {
   GumboOptions options = kGumboDefaultOptions;
   options.max_errors = 0;
+  options.allocator = &TreeArena::allocate;
+  options.deallocator = &TreeArena::release;
+  options.userdata = &arena;
   return options;
-}();
+}
 
 }  // namespace
 
@@ -115,15 +217,10 @@ std::string HtmlRow::cellText(std::size_t cell) const {
 
 struct HtmlDocument::Impl {
   std::string text;  // gumbo's tree points into it
+  TreeArena arena;   // and lives in it: it goes with the arena, not node by node
   GumboOutput* output = nullptr;
   std::vector<HtmlElement> tables;
-  std::unique_ptr<css::AuthorStyle> style;
-
-  ~Impl() {
-    if (output != nullptr) {
-      gumbo_destroy_output(&kGumboOptions, output);
-    }
-  }
+  std::unique_ptr<css::AuthorStyle> style;  // reads the tree: goes first
 };
 
 HtmlDocument::HtmlDocument() : impl_(std::make_unique<Impl>()) {}
@@ -134,46 +231,36 @@ std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string utf8,
                                                   const css::SheetLoader& loader) {
   return build(
       std::move(utf8),
-      [&loader](const GumboNode* document) { return css::readDocumentStyle(document, loader); },
+      [&loader](css::DocumentOutline& outline) {
+        return css::readDocumentStyle(std::move(outline), loader);
+      },
       true);
 }
 
 std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string utf8, const StyleReader& readStyle) {
-  return build(std::move(utf8), readStyle, false);
+  return build(
+      std::move(utf8),
+      [&readStyle](css::DocumentOutline& outline) { return readStyle(outline.document); }, false);
 }
 
-std::shared_ptr<HtmlDocument> HtmlDocument::build(std::string utf8, const StyleReader& readStyle,
+std::shared_ptr<HtmlDocument> HtmlDocument::build(std::string utf8, const OutlineReader& readStyle,
                                                   bool onlyWhereStyled) {
   std::shared_ptr<HtmlDocument> doc(new HtmlDocument());
   Impl& impl = *doc->impl_;
   impl.text = std::move(utf8);
-  impl.output = gumbo_parse_with_options(&kGumboOptions, impl.text.data(), impl.text.size());
+  const GumboOptions options = gumboOptions(impl.arena);
+  impl.output = gumbo_parse_with_options(&options, impl.text.data(), impl.text.size());
   if (impl.output == nullptr || impl.output->document == nullptr) {
     return nullptr;
   }
-  // Tree order; a template's content and what a browser reads as noscript text are not
-  // among the document's elements. The same walk tells whether the page may carry author
-  // style at all (a style or link element, a style attribute), so that a page without any
-  // is walked once.
-  std::vector<const GumboNode*> tables;
-  bool mayBeStyled = false;
-  gumbo_tree::walk(impl.output->document, [&](const GumboNode* child) {
-    if (child->type != GUMBO_NODE_ELEMENT) {
-      return false;
-    }
-    const GumboTag tag = child->v.element.tag;
-    mayBeStyled = mayBeStyled || tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_LINK ||
-                  findAttribute(child, "style") != nullptr;
-    if (isHtml(child, GUMBO_TAG_NOSCRIPT)) {
-      return false;
-    }
-    if (isHtml(child, GUMBO_TAG_TABLE)) {
-      tables.push_back(child);
-    }
-    return true;
-  });
-  if (mayBeStyled || !onlyWhereStyled) {
-    impl.style = readStyle(impl.output->document);
+  // One walk finds the tables (in tree order; a template's content and what a browser reads
+  // as noscript text are not among the document's elements) and whether the page may carry
+  // author style at all (a style or link element, a style attribute), so that a page without
+  // any costs nothing more; the style reuses what the walk found.
+  css::DocumentOutline outline = css::outlineDocument(impl.output->document);
+  const std::vector<const GumboNode*> tables = std::move(outline.tables);
+  if (outline.mayBeStyled || !onlyWhereStyled) {
+    impl.style = readStyle(outline);
   }
   const css::AuthorStyle* style = impl.style.get();
   impl.tables.reserve(tables.size());

@@ -68,6 +68,10 @@ class HtmlRow {
   ChildRendering rendering_;
 };
 
+namespace css {
+struct DocumentOutline;
+}
+
 // The page's HTML parsed into an element tree (gumbo), with the operations the table
 // readers rely on. Immutable once built.
 class HtmlDocument {
@@ -98,7 +102,9 @@ class HtmlDocument {
  private:
   HtmlDocument();
   // onlyWhereStyled: readStyle is not called for a page that carries no author style at all.
-  static std::shared_ptr<HtmlDocument> build(std::string utf8, const StyleReader& readStyle,
+  using OutlineReader =
+      std::function<std::unique_ptr<css::AuthorStyle>(css::DocumentOutline& outline)>;
+  static std::shared_ptr<HtmlDocument> build(std::string utf8, const OutlineReader& readStyle,
                                              bool onlyWhereStyled);
   struct Impl;
   std::unique_ptr<Impl> impl_;

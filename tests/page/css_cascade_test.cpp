@@ -17,7 +17,8 @@ class Page {
  public:
   explicit Page(const std::string& html, const SheetLoader& loader = {},
                 const StyleLimits& limits = {})
-      : output_(gumbo_parse(html.c_str())),
+      : html_(html),
+        output_(gumbo_parse(html_.c_str())),
         style_(readDocumentStyle(output_->document, loader, limits)) {}
   Page(const Page&) = delete;
   Page& operator=(const Page&) = delete;
@@ -63,6 +64,7 @@ class Page {
       gumbo_destroy_output(&kGumboDefaultOptions, output);
     }
   };
+  std::string html_;  // the tree points into it
   std::unique_ptr<GumboOutput, Destroy> output_;
   std::unique_ptr<AuthorStyle> style_;
 };

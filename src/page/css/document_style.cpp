@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -22,12 +23,6 @@ namespace {
 
 using gumbo_tree::findAttribute;
 using gumbo_tree::isElement;
-
-// A sheet of the document, in document order.
-struct Source {
-  const GumboNode* element;
-  bool linked;
-};
 
 bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
@@ -120,16 +115,39 @@ struct Computed {
   std::shared_ptr<const CustomMap> custom;
 };
 
+// Most elements of a page come out of the cascade alike: each distinct result is kept once.
+// Two results are the same when they hold the same views (the same text at the same place).
+struct SameComputed {
+  static bool same(const std::optional<std::string_view>& a,
+                   const std::optional<std::string_view>& b) {
+    return a.has_value() == b.has_value() &&
+           (!a || (a->data() == b->data() && a->size() == b->size()));
+  }
+  bool operator()(const Computed& a, const Computed& b) const {
+    for (std::size_t p = 0; p < kPropertyCount; ++p) {
+      if (!same(a.values[p], b.values[p])) return false;
+    }
+    return a.custom == b.custom;
+  }
+  std::size_t operator()(const Computed& c) const {
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(c.custom.get());
+    for (const auto& v : c.values) {
+      const std::uint64_t part = v ? reinterpret_cast<std::uintptr_t>(v->data()) + v->size() : 1;
+      h = (h ^ part) * 0x100000001B3ULL;
+    }
+    return static_cast<std::size_t>(h ^ (h >> 32));
+  }
+};
+
 class DocumentStyle final : public AuthorStyle {
  public:
-  DocumentStyle(const GumboNode* document, std::unique_ptr<RuleSet> rules, bool styleAttributes)
+  DocumentStyle(const GumboNode* document, std::vector<OutlinedElement> elements,
+                std::unique_ptr<RuleSet> rules, bool styleAttributes)
       : document_(document),
         rules_(std::move(rules)),
         styleAttributes_(styleAttributes),
-        matcher_(document) {
-    // The readers ask for most elements of a page: their answers go in without a rehash.
-    memo_.reserve(matcher_.elementCount());
-  }
+        matcher_(document, std::move(elements)),
+        resultOf_(matcher_.elementCount(), kUnknown) {}
 
   std::optional<std::string_view> valueOf(const GumboNode* element,
                                           Property property) const override {
@@ -166,13 +184,33 @@ class DocumentStyle final : public AuthorStyle {
     }
   };
 
+  // Where the element's result is kept: by its number in the document, or for a node the
+  // matcher does not number (inside a template, say) by the node.
+  std::uint32_t& resultSlot(const GumboNode* element) const {
+    if (const auto number = matcher_.elementNumber(element)) return resultOf_[*number];
+    return unnumbered_.try_emplace(element, kUnknown).first->second;
+  }
+
+  const Computed* known(const GumboNode* element) const {
+    const std::uint32_t result = resultSlot(element);
+    return result == kUnknown ? nullptr : &results_[result];
+  }
+
   const Computed& computed(const GumboNode* element) const {
-    if (const auto found = memo_.find(element); found != memo_.end()) return found->second;
+    // The rendered-text engine asks for one element's properties one after another.
+    if (element == lastElement_) return *lastResult_;
+    lastResult_ = &lookUp(element);
+    lastElement_ = element;
+    return *lastResult_;
+  }
+
+  const Computed& lookUp(const GumboNode* element) const {
+    if (const Computed* found = known(element)) return *found;
     if (rules_->usesCustomProperties()) {
       // The custom properties inherit: the ancestors come first, from the top down.
       std::vector<const GumboNode*> chain;
       for (const GumboNode* n = element->parent; n != nullptr && isElement(n); n = n->parent) {
-        if (memo_.count(n) != 0) break;
+        if (known(n) != nullptr) break;
         chain.push_back(n);
       }
       for (auto it = chain.rbegin(); it != chain.rend(); ++it) compute(*it);
@@ -195,7 +233,11 @@ class DocumentStyle final : public AuthorStyle {
       if (*display == "math") display = "inline";
       if (*display == "block math") display = "block";
     }
-    return memo_.emplace(element, std::move(result)).first->second;
+    const auto [kept, added] =
+        distinct_.try_emplace(result, static_cast<std::uint32_t>(results_.size()));
+    if (added) results_.push_back(std::move(result));
+    resultSlot(element) = kept->second;
+    return results_[kept->second];
   }
 
   // The declarations that apply to the element (or its pseudo-element), in cascade order,
@@ -436,8 +478,7 @@ class DocumentStyle final : public AuthorStyle {
   std::shared_ptr<const CustomMap> customProperties(const GumboNode* element) const {
     std::shared_ptr<const CustomMap> inherited;
     if (const GumboNode* parent = element->parent; parent != nullptr && isElement(parent)) {
-      const auto found = memo_.find(parent);
-      if (found != memo_.end()) inherited = found->second.custom;
+      if (const Computed* found = known(parent)) inherited = found->custom;
     }
     // The winning declaration of each name (entries_ is in cascade order).
     std::map<std::string_view, const Declaration*> declared;
@@ -503,7 +544,13 @@ class DocumentStyle final : public AuthorStyle {
   std::unique_ptr<RuleSet> rules_;
   bool styleAttributes_;
   mutable SelectorMatcher matcher_;
-  mutable std::unordered_map<const GumboNode*, Computed> memo_;
+  static constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
+  mutable std::vector<std::uint32_t> resultOf_;  // by element number: an index in results_
+  mutable std::unordered_map<const GumboNode*, std::uint32_t> unnumbered_;
+  mutable std::deque<Computed> results_;  // distinct; a reference holds as it grows
+  mutable const GumboNode* lastElement_ = nullptr;
+  mutable const Computed* lastResult_ = nullptr;
+  mutable std::unordered_map<Computed, std::uint32_t, SameComputed, SameComputed> distinct_;
   mutable std::unordered_map<std::pair<const GumboNode*, Target>, Computed, PairHash> pseudoMemo_;
   struct ScopeHash {
     std::size_t operator()(const std::pair<const ScopeRule*, const GumboNode*>& k) const noexcept {
@@ -539,33 +586,69 @@ std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode* document
                                                const SheetLoader& loader,
                                                const StyleLimits& limits) {
   if (document == nullptr) return nullptr;
-  std::vector<Source> sources;
-  bool styleAttributes = false;
-  bool varInAttributes = false;
-  gumbo_tree::walk(document, [&](const GumboNode* node) {
-    if (!isElement(node) || node->type == GUMBO_NODE_TEMPLATE) return false;
-    const GumboElement& e = node->v.element;
-    // Chromium parses noscript's content as text: nothing in it styles the page.
-    if (e.tag == GUMBO_TAG_NOSCRIPT && e.tag_namespace == GUMBO_NAMESPACE_HTML) return false;
-    if (const GumboAttribute* style = findAttribute(node, "style")) {
-      styleAttributes = true;
-      const std::string_view text = style->value;
-      varInAttributes = varInAttributes || text.find("--") != std::string_view::npos;
-    }
-    if (isStyleElement(node)) {
-      if (isCssType(node)) sources.push_back({node, false});
-      return false;
-    }
-    if (e.tag == GUMBO_TAG_LINK && e.tag_namespace == GUMBO_NAMESPACE_HTML) {
-      const std::string_view rel = attribute(node, "rel");
-      if (hasToken(rel, "stylesheet") && !hasToken(rel, "alternate") &&
-          !attribute(node, "href").empty() && findAttribute(node, "disabled") == nullptr &&
-          isCssType(node)) {
-        sources.push_back({node, true});
-      }
-    }
-    return true;
-  });
+  return readDocumentStyle(outlineDocument(document), loader, limits);
+}
+
+DocumentOutline outlineDocument(const GumboInternalNode* document) {
+  DocumentOutline outline;
+  outline.document = document;
+  if (document == nullptr) return outline;
+  // Below a template or noscript nothing counts but the elements themselves; below a style
+  // element (SVG's may hold elements) the sheets and style attributes don't either.
+  struct Level {
+    std::uint32_t parent;
+    bool outside;  // below a template or noscript
+    bool unstyled;
+  };
+  gumbo_tree::walk(
+      document, Level{OutlinedElement::kNoParent, false, false},
+      [&](const GumboNode* node, const Level& level) -> std::optional<Level> {
+        if (!isElement(node)) return std::nullopt;
+        outline.elements.push_back({node, level.parent});
+        const GumboElement& e = node->v.element;
+        const bool html = e.tag_namespace == GUMBO_NAMESPACE_HTML;
+        // Chromium parses noscript's content as text: nothing in it styles the page.
+        const bool noscript = e.tag == GUMBO_TAG_NOSCRIPT && html;
+        const bool styleElement = isStyleElement(node);
+        if (node->type == GUMBO_NODE_ELEMENT && !level.outside) {
+          const GumboAttribute* style = findAttribute(node, "style");
+          outline.mayBeStyled = outline.mayBeStyled || e.tag == GUMBO_TAG_STYLE ||
+                                e.tag == GUMBO_TAG_LINK || style != nullptr;
+          if (e.tag == GUMBO_TAG_TABLE && html) outline.tables.push_back(node);
+          if (!level.unstyled && !noscript) {
+            if (style != nullptr) {
+              outline.styleAttributes = true;
+              const std::string_view text = style->value;
+              outline.varInAttributes =
+                  outline.varInAttributes || text.find("--") != std::string_view::npos;
+            }
+            if (styleElement) {
+              if (isCssType(node)) outline.sheets.push_back({node, false});
+            } else if (e.tag == GUMBO_TAG_LINK && html) {
+              const std::string_view rel = attribute(node, "rel");
+              if (hasToken(rel, "stylesheet") && !hasToken(rel, "alternate") &&
+                  !attribute(node, "href").empty() && findAttribute(node, "disabled") == nullptr &&
+                  isCssType(node)) {
+                outline.sheets.push_back({node, true});
+              }
+            }
+          }
+        }
+        const bool outside = level.outside || node->type == GUMBO_NODE_TEMPLATE || noscript;
+        return Level{static_cast<std::uint32_t>(outline.elements.size() - 1), outside,
+                     outside || level.unstyled || styleElement};
+      },
+      [](const Level&, const Level&) {});
+  return outline;
+}
+
+std::unique_ptr<AuthorStyle> readDocumentStyle(DocumentOutline outline, const SheetLoader& loader,
+                                               const StyleLimits& limits) {
+  const GumboNode* document = outline.document;
+  if (document == nullptr) return nullptr;
+  const std::vector<DocumentOutline::Sheet>& sources = outline.sheets;
+  const bool styleAttributes = outline.styleAttributes;
+  const bool varInAttributes = outline.varInAttributes;
   if (sources.empty() && !styleAttributes) return nullptr;
 
   const bool quirks = document->v.document.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS;
@@ -573,14 +656,14 @@ std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode* document
   // Of the sheets with a title only the first title's set applies: the others are
   // alternatives a user would have to pick.
   std::string_view preferred;
-  for (const Source& source : sources) {
+  for (const DocumentOutline::Sheet& source : sources) {
     const std::string_view title = attribute(source.element, "title");
     if (!title.empty()) {
       preferred = title;
       break;
     }
   }
-  for (const Source& source : sources) {
+  for (const DocumentOutline::Sheet& source : sources) {
     const std::string_view title = attribute(source.element, "title");
     if (!title.empty() && title != preferred) continue;
     if (const GumboAttribute* media = findAttribute(source.element, "media");
@@ -598,7 +681,8 @@ std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode* document
   if (varInAttributes) rules->noteCustomProperties();
   rules->finish();
   if (rules->rules().empty() && !styleAttributes) return nullptr;
-  return std::make_unique<DocumentStyle>(document, std::move(rules), styleAttributes);
+  return std::make_unique<DocumentStyle>(document, std::move(outline.elements), std::move(rules),
+                                         styleAttributes);
 }
 
 }  // namespace varnel::css

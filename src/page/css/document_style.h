@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "infra/varnel_error.h"
 #include "page/css/author_style.h"
@@ -49,5 +50,31 @@ std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode* document
 std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode* document,
                                                const SheetLoader& loader,
                                                const StyleLimits& limits);
+
+// What one walk over a parsed document finds: every element for the selector matcher, the
+// sheets and style attributes for the cascade, and for the document's own readers its tables
+// and whether it may carry author style at all. A large page's tree is far bigger than the
+// caches: a walk over it misses them at nearly every node.
+struct DocumentOutline {
+  struct Sheet {
+    const GumboInternalNode* element;  // a style element, or a link to a style sheet
+    bool linked;
+  };
+  const GumboInternalNode* document = nullptr;
+  std::vector<OutlinedElement> elements;
+  // Outside templates, noscript and style elements, in document order.
+  std::vector<Sheet> sheets;
+  bool styleAttributes = false;
+  bool varInAttributes = false;  // a style attribute that may declare a custom property
+  // Outside templates and noscript: the tables, and whether any element there is a style or
+  // link element or has a style attribute.
+  std::vector<const GumboInternalNode*> tables;
+  bool mayBeStyled = false;
+};
+DocumentOutline outlineDocument(const GumboInternalNode* document);
+
+// readDocumentStyle on a document outlined already.
+std::unique_ptr<AuthorStyle> readDocumentStyle(DocumentOutline outline, const SheetLoader& loader,
+                                               const StyleLimits& limits = {});
 
 }  // namespace varnel::css

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "infra/text.h"
+#include "page/css/flat_map.h"
 #include "page/gumbo_tree.h"
 
 namespace varnel::css {
@@ -1233,10 +1234,12 @@ bool languageMatches(std::string_view tag, std::string_view range) {
 
 struct MemoKey {
   std::uint32_t serial;
-  std::uint32_t element;
+  std::uint32_t element;  // never kNone
   std::uint32_t anchor;
   bool operator==(const MemoKey&) const = default;
 };
+
+constexpr MemoKey noMemoKey() { return {0, kNone, 0}; }
 
 struct MemoHash {
   std::size_t operator()(const MemoKey& k) const noexcept {
@@ -1264,55 +1267,56 @@ struct SelectorMatcher::State {
   const GumboNode* document;
   bool quirks = false;
   std::vector<Element> elements;  // in tree order
-  std::unordered_map<const GumboNode*, std::uint32_t> index;
+  FlatMap<const GumboNode*, std::uint32_t, PointerHash, noPointer<const GumboNode>> index;
   const GumboNode* lastNode = nullptr;  // the element matches() looked up last, and its index
   std::uint32_t lastIndex = 0;
-  std::unordered_map<MemoKey, bool, MemoHash> memo;
-  std::unordered_map<MemoKey, std::pair<std::uint32_t, std::uint32_t>, MemoHash> nthOf;
+  FlatMap<MemoKey, bool, MemoHash, noMemoKey> memo;
+  FlatMap<MemoKey, std::pair<std::uint32_t, std::uint32_t>, MemoHash, noMemoKey> nthOf;
   // Per compound of a :has(descendant): ranges of elements (begin to end, tree order) of
   // which none matches it, merged as the scans find them; one entry per scan, not per
   // element scanned.
   std::unordered_map<std::uint32_t, std::map<std::uint32_t, std::uint32_t>> clean;
+  // The combinators' answers outside :has(), by compound and element: an array per compound
+  // (0 not yet known, 1 no, 2 yes), which the readers' tree order walks nearly in sequence,
+  // as long as the arrays stay within kDenseBytes; past that the memo above keeps them.
+  static constexpr std::size_t kDenseBytes = 8u * 1024u * 1024u;
+  std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> dense;
   std::uint64_t scanned = 0;  // elements the :has() scans have tried
   std::vector<std::uint32_t> languageFrom;  // element whose attribute gives the language
   std::vector<std::int8_t> fieldsetDisabled;
   std::vector<std::uint8_t> checked;
 
-  explicit State(const GumboNode* doc) : document(doc) {
+  State(const GumboNode* doc, std::vector<OutlinedElement> outline) : document(doc) {
     if (doc == nullptr) {
       return;
     }
     quirks = doc->type == GUMBO_NODE_DOCUMENT &&
              doc->v.document.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS;
-    std::vector<std::uint32_t> lastChild;  // per element; the document's at the end
+    // Worked out from the outline alone: the nodes themselves are not read again.
+    elements.resize(outline.size());
+    std::vector<std::uint32_t> lastChild(outline.size(), kNone);  // the document's at the end
     std::uint32_t documentLast = kNone;
-    gumbo_tree::walk(
-        doc, kNone,
-        [&](const GumboNode* child, std::uint32_t parent) -> std::optional<std::uint32_t> {
-          if (!isElement(child)) {
-            return std::nullopt;
-          }
-          const auto id = static_cast<std::uint32_t>(elements.size());
-          Element e{child};
-          e.parent = parent;
-          std::uint32_t& last = parent == kNone ? documentLast : lastChild[parent];
-          e.prev = last;
-          if (last != kNone) {
-            elements[last].next = id;
-            e.position = elements[last].position + 1;
-          }
-          last = id;
-          elements.push_back(e);
-          lastChild.push_back(kNone);
-          return id;
-        },
-        [&](std::uint32_t done, std::uint32_t) {
-          elements[done].end = static_cast<std::uint32_t>(elements.size());
-        });
-    // Filled once the count is known: no rehash on the way, one allocation for the buckets.
-    index.reserve(elements.size());
-    for (std::uint32_t id = 0; id < elements.size(); ++id) {
-      index.emplace(elements[id].node, id);
+    index.reserve(outline.size());
+    for (std::uint32_t id = 0; id < outline.size(); ++id) {
+      Element& e = elements[id];
+      e.node = outline[id].node;
+      e.parent = outline[id].parent == OutlinedElement::kNoParent ? kNone : outline[id].parent;
+      e.end = id + 1;
+      std::uint32_t& last = e.parent == kNone ? documentLast : lastChild[e.parent];
+      e.prev = last;
+      if (last != kNone) {
+        elements[last].next = id;
+        e.position = elements[last].position + 1;
+      }
+      last = id;
+      index[e.node] = id;
+    }
+    // A subtree is a run of the order: its end is its last descendant's.
+    for (std::uint32_t id = static_cast<std::uint32_t>(elements.size()); id-- > 0;) {
+      const std::uint32_t parent = elements[id].parent;
+      if (parent != kNone) {
+        elements[parent].end = std::max(elements[parent].end, elements[id].end);
+      }
     }
     for (Element& e : elements) {
       if (e.next == kNone) {
@@ -1323,6 +1327,17 @@ struct SelectorMatcher::State {
         }
       }
     }
+  }
+
+  // The array of the compound's answers, or nothing when there is no room for one more.
+  std::uint8_t* denseMemo(std::uint32_t serial) {
+    if (const auto found = dense.find(serial); found != dense.end()) {
+      return found->second.data();
+    }
+    if ((dense.size() + 1) * elements.size() > kDenseBytes) {
+      return nullptr;
+    }
+    return dense.emplace(serial, std::vector<std::uint8_t>(elements.size())).first->second.data();
   }
 };
 
@@ -1386,24 +1401,36 @@ class Matching {
   bool anyOf(const ComplexSelector::Impl& sel, std::size_t i, std::uint32_t y, std::uint32_t anchor,
              bool siblings) {
     const std::uint32_t serial = sel.compounds[i].serial * 2 + (siblings ? 1 : 0);
+    std::uint8_t* const dense = anchor == kNone ? st_.denseMemo(serial) : nullptr;
+    const auto keep = [&](std::uint32_t x, bool answer) {
+      if (dense != nullptr) {
+        dense[x] = answer ? 2 : 1;
+      } else {
+        st_.memo[{serial, x, anchor}] = answer;
+      }
+    };
     std::vector<std::uint32_t> path;
     bool result = false;
     while (y != kNone) {
-      const auto known = st_.memo.find({serial, y, anchor});
-      if (known != st_.memo.end()) {
-        result = known->second;
+      if (dense != nullptr) {
+        if (dense[y] != 0) {
+          result = dense[y] == 2;
+          break;
+        }
+      } else if (const bool* known = st_.memo.find({serial, y, anchor})) {
+        result = *known;
         break;
       }
       if (from(sel, i, y, anchor)) {
         result = true;
-        st_.memo[{serial, y, anchor}] = true;
+        keep(y, true);
         break;
       }
       path.push_back(y);
       y = siblings ? st_.elements[y].prev : st_.elements[y].parent;
     }
     for (const std::uint32_t p : path) {
-      st_.memo[{serial, p, anchor}] = result;
+      keep(p, result);
     }
     return result;
   }
@@ -1425,9 +1452,8 @@ class Matching {
       return anyIn(*s.list, e);
     }
     const MemoKey key{s.serial * 2 + 1, e, kNone};
-    const auto known = st_.memo.find(key);
-    if (known != st_.memo.end()) {
-      return known->second;
+    if (const bool* known = st_.memo.find(key)) {
+      return *known;
     }
     const bool result = anyIn(*s.list, e);
     st_.memo[key] = result;
@@ -1588,9 +1614,8 @@ class Matching {
   // The element's position among its siblings that match S, from the start and from the end;
   // 0 when it does not match S. Worked out for all the siblings at once.
   std::pair<std::uint32_t, std::uint32_t> nthOf(const Simple& s, std::uint32_t e) {
-    const auto known = st_.nthOf.find({s.serial, e, kNone});
-    if (known != st_.nthOf.end()) {
-      return known->second;
+    if (const auto* known = st_.nthOf.find({s.serial, e, kNone})) {
+      return *known;
     }
     std::uint32_t first = e;
     while (st_.elements[first].prev != kNone) {
@@ -1639,9 +1664,8 @@ class Matching {
 
   bool has(const Simple& s, std::uint32_t e) {
     const MemoKey key{s.serial * 2, e, kNone};
-    const auto known = st_.memo.find(key);
-    if (known != st_.memo.end()) {
-      return known->second;
+    if (const bool* known = st_.memo.find(key)) {
+      return *known;
     }
     bool result = false;
     for (const ComplexSelector& r : *s.list) {
@@ -1698,9 +1722,8 @@ class Matching {
   // that each element is scanned once per compound however the questions come.
   bool hasDescendant(const Compound& c, std::uint32_t e) {
     const auto key = [&c](std::uint32_t x) { return MemoKey{c.serial * 2, x, kDescendantMemo}; };
-    const auto known = st_.memo.find(key(e));
-    if (known != st_.memo.end()) {
-      return known->second;
+    if (const bool* known = st_.memo.find(key(e))) {
+      return *known;
     }
     std::map<std::uint32_t, std::uint32_t>& clean = st_.clean[c.serial];
     // The end of the clean range that holds x, or x when none does.
@@ -1723,8 +1746,7 @@ class Matching {
         found = parent(x);
         break;
       }
-      const auto below = st_.memo.find(key(x));
-      if (below != st_.memo.end() && below->second) {
+      if (const bool* below = st_.memo.find(key(x)); below != nullptr && *below) {
         found = x;
         break;
       }
@@ -2172,26 +2194,61 @@ class Matching {
 
 }  // namespace
 
+std::vector<OutlinedElement> outlineElements(const GumboInternalNode* document) {
+  std::vector<OutlinedElement> elements;
+  if (document == nullptr) {
+    return elements;
+  }
+  gumbo_tree::walk(
+      document, OutlinedElement::kNoParent,
+      [&](const GumboNode* child, std::uint32_t parent) -> std::optional<std::uint32_t> {
+        if (!isElement(child)) {
+          return std::nullopt;
+        }
+        elements.push_back({child, parent});
+        return static_cast<std::uint32_t>(elements.size() - 1);
+      },
+      [](std::uint32_t, std::uint32_t) {});
+  return elements;
+}
+
 SelectorMatcher::SelectorMatcher(const GumboInternalNode* document)
-    : state_(std::make_unique<State>(document)) {}
+    : SelectorMatcher(document, outlineElements(document)) {}
+
+SelectorMatcher::SelectorMatcher(const GumboInternalNode* document,
+                                 std::vector<OutlinedElement> elements)
+    : state_(std::make_unique<State>(document, std::move(elements))) {}
 
 SelectorMatcher::~SelectorMatcher() = default;
+
+std::optional<std::uint32_t> SelectorMatcher::elementNumber(const GumboInternalNode* element) {
+  // The cascade tries every candidate selector on one element before the next: the element's
+  // number is looked up once for all of them.
+  if (element != state_->lastNode) {
+    // The readers ask in tree order, mostly for the element that follows the last one.
+    const std::uint32_t next = state_->lastIndex + 1;
+    if (state_->lastNode != nullptr && next < state_->elements.size() &&
+        state_->elements[next].node == element) {
+      state_->lastNode = element;
+      state_->lastIndex = next;
+      return next;
+    }
+    const std::uint32_t* found = state_->index.find(element);
+    if (found == nullptr) {
+      return std::nullopt;
+    }
+    state_->lastNode = element;
+    state_->lastIndex = *found;
+  }
+  return state_->lastIndex;
+}
 
 bool SelectorMatcher::matches(const ComplexSelector& selector, const GumboInternalNode* element) {
   if (element == nullptr || !isElement(element) || selector.impl->compounds.empty()) {
     return false;
   }
-  // The cascade tries every candidate selector on one element before the next: the element's
-  // index is looked up once for all of them.
-  if (element != state_->lastNode) {
-    const auto found = state_->index.find(element);
-    if (found == state_->index.end()) {
-      return false;
-    }
-    state_->lastNode = element;
-    state_->lastIndex = found->second;
-  }
-  return Matching<State>(*state_).complex(*selector.impl, state_->lastIndex, kNone);
+  const auto number = elementNumber(element);
+  return number && Matching<State>(*state_).complex(*selector.impl, *number, kNone);
 }
 
 std::size_t SelectorMatcher::elementCount() const noexcept { return state_->elements.size(); }

@@ -91,12 +91,26 @@ std::optional<SelectorList> parseSelectorList(std::span<const Token> prelude,
 // without a start.
 SelectorList elementSelector(const GumboInternalNode* element);
 
+// An element of a document in tree order, with its parent's place in the same order
+// (kNoParent under the document itself): what the matcher needs of the tree, had in the one
+// walk that also finds the document's sheets.
+struct OutlinedElement {
+  static constexpr std::uint32_t kNoParent = 0xFFFFFFFF;
+  const GumboInternalNode* node;
+  std::uint32_t parent;
+};
+
+// Every element of the document (a template's content and noscript's too) in tree order.
+std::vector<OutlinedElement> outlineElements(const GumboInternalNode* document);
+
 // Matches selectors against the elements of one document. Keeps what it learns (element
 // indices among siblings, :has results, languages) so that matching a whole document stays
 // linear in its size for the selectors a sheet may hold.
 class SelectorMatcher {
  public:
   explicit SelectorMatcher(const GumboInternalNode* document);
+  // The same with the document's elements outlined already (as outlineElements gives them).
+  SelectorMatcher(const GumboInternalNode* document, std::vector<OutlinedElement> elements);
   ~SelectorMatcher();
   SelectorMatcher(const SelectorMatcher&) = delete;
   SelectorMatcher& operator=(const SelectorMatcher&) = delete;
@@ -104,6 +118,9 @@ class SelectorMatcher {
   bool matches(const ComplexSelector& selector, const GumboInternalNode* element);
   // The elements of the document.
   std::size_t elementCount() const noexcept;
+  // The element's number among them, in tree order; nothing for a node that is not one of
+  // them (the matcher's and its caller's tables share the numbers).
+  std::optional<std::uint32_t> elementNumber(const GumboInternalNode* element);
   // The elements that :has() has tried so far: the work one selector's match may hide,
   // which the caller counts against its bound along with the selectors it tries.
   std::uint64_t scanned() const noexcept;
