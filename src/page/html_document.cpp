@@ -47,7 +47,12 @@ class TreeArena {
 
  private:
   static constexpr std::size_t kAlign = 16;
+#ifdef VARNEL_SANITIZED
+  // Every block from the heap, one by one, where the sanitizer watches its bounds and life.
+  static constexpr std::size_t kLargest = 0;
+#else
   static constexpr std::size_t kLargest = 1024;  // bigger blocks come from the heap
+#endif
   static constexpr std::size_t kChunk = 1u << 20;
 
   // In front of every block; a free small block holds the next free one of its size.
