@@ -71,7 +71,7 @@ class StyleAttributes : public css::AuthorStyle {
 
   static constexpr std::array<std::string_view, css::kPropertyCount> kNames = {
       "display", "visibility", "white-space-collapse", "text-transform", "position", "float",
-      "content", "text-wrap-mode"};
+      "content", "text-wrap-mode", "unicode-bidi"};
 
   static std::string_view trimmed(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -639,6 +639,19 @@ const Case kStyledCases[] = {
      "style=\"text-wrap-mode:nowrap\"><i style=\"white-space-collapse:preserve\">a\n "
      "</i></span>\nb|<nobr><span style=\"white-space-collapse:preserve\">a\n </span></nobr>\nb",
      "a\n  b|a\n b|a\n  b|a\n  b|a\n  b|a\n b|a\n b|a\n  b|a\n  b"},
+    {"an isolate keeps a segment break apart from the preserved spaces on its other side",
+     "<div style=\"display:inline;white-space:pre-wrap\">a\n </div>\nb|<pre style=\"display:inline\" "
+     "wrap>a\n </pre>\nb|<span dir=\"ltr\" style=\"white-space:pre-wrap\">a\n </span>\nb|<span "
+     "style=\"unicode-bidi:embed;white-space:pre-wrap\">a\n </span>\nb|<div "
+     "style=\"display:inline;unicode-bidi:normal;white-space:pre-wrap\">a\n </div>\nb|<span "
+     "style=\"white-space:pre-wrap\">a\n </span>\n<div style=\"display:inline\"> b</div>|<span "
+     "style=\"white-space:pre-wrap\">a\n </span>\n<div style=\"display:inline\">b</div>|<div "
+     "style=\"display:inline\"><span style=\"white-space:pre-wrap\">a\n </span>\n</div>b|<span "
+     "style=\"white-space:pre-wrap\">a\n </span><div style=\"display:inline\"></div>\nb|<i "
+     "style=\"unicode-bidi:isolate\"><b style=\"unicode-bidi:inherit;white-space:pre-wrap\">a\n "
+     "</b>\nb</i>|<span style=\"white-space:pre-wrap\">a\n<div style=\"display:inline\"> "
+     "</div></span>\nb",
+     "a\n  b|a\n  b|a\n  b|a\n  b|a\n b|a\n  b|a\n b|a\n b|a\n  b|a\n  b|a\n  b"},
     {"an li outside a list has its marker in its first line (quirks mode)",
      "<li style=\"white-space:pre-wrap\"><b style=\"white-space:normal\">  x</b></li>|<li><b>  "
      "x</b></li>|<ol><li style=\"white-space:pre\"><b style=\"white-space:normal\">  x</b></li></ol>"
