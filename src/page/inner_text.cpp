@@ -702,10 +702,12 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
       outOfFlowBy(author.valueOf(node, Property::Position), parent.positioned,
                   [](std::string_view v) { return v == "absolute" || v == "fixed"; });
   const bool boxed = box != Box::None && box != Box::Contents && box != Box::Break;
-  // A flex or grid item does not float: it stays in its container's flow.
+  // A flex or grid item does not float: it stays in its container's flow. An absolutely
+  // positioned child of a flex or grid container leaves no line open: the text around it is
+  // in flex items of its own.
   out.positioned = boxed && positioned;
   // Nor does a child of a ruby container.
-  out.outOfFlow = out.positioned ||
+  out.outOfFlow = (out.positioned && !parent.blockifyChildren) ||
                   (boxed && floats && !parent.blockifyChildren && !parent.inlinifyChildren);
   if (boxed && (out.outOfFlow || parent.blockifyChildren) && restyle != Restyle::Fixed) {
     // A blockified table column is a block container like any other: its content counts.

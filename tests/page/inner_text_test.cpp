@@ -639,6 +639,11 @@ const Case kStyledCases[] = {
      "style=\"text-wrap-mode:nowrap\"><i style=\"white-space-collapse:preserve\">a\n "
      "</i></span>\nb|<nobr><span style=\"white-space-collapse:preserve\">a\n </span></nobr>\nb",
      "a\n  b|a\n b|a\n  b|a\n  b|a\n  b|a\n b|a\n b|a\n  b|a\n  b"},
+    {"an absolutely positioned flex or grid child leaves no line open",
+     "<div style=\"display:flex\">a <i style=\"position:absolute\">x</i> b</div>|<div "
+     "style=\"display:grid\">a <b>c</b><i style=\"position:absolute;display:inline\">x</i>b</div>|"
+     "<div>a <i style=\"position:absolute\">x</i> b</div>",
+     "a\nx\nb\n|\na\nc\nx\nb\n|\na \nx\nb"},
     {"an isolate keeps a segment break apart from the preserved spaces on its other side",
      "<div style=\"display:inline;white-space:pre-wrap\">a\n </div>\nb|<pre style=\"display:inline\" "
      "wrap>a\n </pre>\nb|<span dir=\"ltr\" style=\"white-space:pre-wrap\">a\n </span>\nb|<span "
