@@ -696,6 +696,11 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
       box = box == Box::None ? Box::None : ua.box;
       break;
   }
+  // The root element is a block: what its children inherit as display is a block's.
+  if (restyle == Restyle::Free && node->parent != nullptr &&
+      node->parent->type == GUMBO_NODE_DOCUMENT && box != Box::None) {
+    box = box == Box::Contents ? Box::Block : blockified(box);
+  }
   const bool floats = outOfFlowBy(author.valueOf(node, Property::Float), parent.floats,
                                   [](std::string_view v) { return v != "none"; });
   const bool positioned =

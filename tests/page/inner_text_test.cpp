@@ -720,6 +720,21 @@ TEST(InnerText, HonoursThePagesOwnStyle) {
   }
 }
 
+// The root element is a block whatever its display: a cell that inherits its display through
+// every ancestor is a block, its line ends dropped (Chromium's text).
+TEST(InnerText, DisplayInheritedFromTheRootIsABlocks) {
+  for (const char* root : {"inline", "contents", "inline-table"}) {
+    const std::string inherit = " style=\"display:inherit\"";
+    const std::string page = "<html style=\"display:" + std::string(root) + "\"><body" + inherit +
+                             "><table" + inherit + "><tbody" + inherit + "><tr" + inherit +
+                             "><td id=\"c\"" + inherit + ">\tCd\tпривет\n</td><td" + inherit +
+                             ">x</td></tr></tbody></table>";
+    const auto doc = parseStyled(page);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->elementById("c").innerText(), "Cd привет") << root;
+  }
+}
+
 // The cell's own style (Chromium's texts again): a cell without a box gives its text content.
 TEST(InnerText, StyleOfTheCellItself) {
   const Case cases[] = {
