@@ -228,11 +228,15 @@ class DocumentStyle final : public AuthorStyle {
       if (*display == "math") display = "inline";
       if (*display == "block math") display = "block";
     }
-    const auto [kept, added] =
-        distinct_.try_emplace(result, static_cast<std::uint32_t>(results_.size()));
-    if (added) results_.push_back(std::move(result));
-    resultSlot(element) = kept->second;
-    return results_[kept->second];
+    // Neighbours mostly come out alike: the last result kept is tried before the others.
+    if (lastKept_ == kUnknown || !SameComputed()(result, results_[lastKept_])) {
+      const auto [kept, added] =
+          distinct_.try_emplace(result, static_cast<std::uint32_t>(results_.size()));
+      if (added) results_.push_back(std::move(result));
+      lastKept_ = kept->second;
+    }
+    resultSlot(element) = lastKept_;
+    return results_[lastKept_];
   }
 
   // The declarations that apply to the element (or its pseudo-element), in cascade order,
@@ -556,6 +560,7 @@ class DocumentStyle final : public AuthorStyle {
   mutable std::vector<std::uint32_t> resultOf_;  // by element number: an index in results_
   mutable std::unordered_map<const GumboNode*, std::uint32_t> unnumbered_;
   mutable std::deque<Computed> results_;  // distinct; a reference holds as it grows
+  mutable std::uint32_t lastKept_ = kUnknown;  // the index in results_ compute gave last
   mutable const GumboNode* lastElement_ = nullptr;
   mutable const Computed* lastResult_ = nullptr;
   mutable std::unordered_map<Computed, std::uint32_t, SameComputed, SameComputed> distinct_;
