@@ -73,6 +73,7 @@ struct Context {
   bool dropsWhiteSpaceText = false;  // white space alone in a table, a row, a flex container
   bool floats = false;      // the element's computed float is not none
   bool positioned = false;  // its computed position is absolute or fixed
+  bool isolates = false;    // its computed unicode-bidi is not normal
   Display display;
 };
 
@@ -114,6 +115,31 @@ struct Layout {
   bool positioned = false;  // absolutely positioned: capitalize reads on into it
   bool marker = false;      // a list item's marker stands inside its first line
 };
+
+// Whether the browser's default style gives the element a unicode-bidi other than normal.
+bool isolatesByDefault(const GumboNode* node) {
+  if (node->v.element.tag_namespace != GUMBO_NAMESPACE_HTML) {
+    return false;
+  }
+  switch (node->v.element.tag) {
+    case GUMBO_TAG_ADDRESS: case GUMBO_TAG_BLOCKQUOTE: case GUMBO_TAG_CENTER:
+    case GUMBO_TAG_DIV: case GUMBO_TAG_FIGURE: case GUMBO_TAG_FIGCAPTION:
+    case GUMBO_TAG_FOOTER: case GUMBO_TAG_FORM: case GUMBO_TAG_HEADER: case GUMBO_TAG_HR:
+    case GUMBO_TAG_LEGEND: case GUMBO_TAG_LISTING: case GUMBO_TAG_MAIN: case GUMBO_TAG_P:
+    case GUMBO_TAG_PLAINTEXT: case GUMBO_TAG_PRE: case GUMBO_TAG_SUMMARY: case GUMBO_TAG_XMP:
+    case GUMBO_TAG_ARTICLE: case GUMBO_TAG_ASIDE: case GUMBO_TAG_H1: case GUMBO_TAG_H2:
+    case GUMBO_TAG_H3: case GUMBO_TAG_H4: case GUMBO_TAG_H5: case GUMBO_TAG_H6:
+    case GUMBO_TAG_HGROUP: case GUMBO_TAG_NAV: case GUMBO_TAG_SECTION: case GUMBO_TAG_TABLE:
+    case GUMBO_TAG_CAPTION: case GUMBO_TAG_COLGROUP: case GUMBO_TAG_COL: case GUMBO_TAG_THEAD:
+    case GUMBO_TAG_TBODY: case GUMBO_TAG_TFOOT: case GUMBO_TAG_TR: case GUMBO_TAG_TD:
+    case GUMBO_TAG_TH: case GUMBO_TAG_DIR: case GUMBO_TAG_DD: case GUMBO_TAG_DL:
+    case GUMBO_TAG_DT: case GUMBO_TAG_MENU: case GUMBO_TAG_OL: case GUMBO_TAG_UL:
+    case GUMBO_TAG_LI: case GUMBO_TAG_BDI: case GUMBO_TAG_BDO: case GUMBO_TAG_OUTPUT:
+      return true;
+    default:
+      return hasAttribute(node, "dir");
+  }
+}
 
 // The style that applies: the browser's default one and, when the page has any, its own.
 struct Sheet {
@@ -670,16 +696,23 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
       box = box == Box::None ? Box::None : ua.box;
       break;
   }
+  // The root element is a block: what its children inherit as display is a block's.
+  if (restyle == Restyle::Free && node->parent != nullptr &&
+      node->parent->type == GUMBO_NODE_DOCUMENT && box != Box::None) {
+    box = box == Box::Contents ? Box::Block : blockified(box);
+  }
   const bool floats = outOfFlowBy(author.valueOf(node, Property::Float), parent.floats,
                                   [](std::string_view v) { return v != "none"; });
   const bool positioned =
       outOfFlowBy(author.valueOf(node, Property::Position), parent.positioned,
                   [](std::string_view v) { return v == "absolute" || v == "fixed"; });
   const bool boxed = box != Box::None && box != Box::Contents && box != Box::Break;
-  // A flex or grid item does not float: it stays in its container's flow.
+  // A flex or grid item does not float: it stays in its container's flow. An absolutely
+  // positioned child of a flex or grid container leaves no line open: the text around it is
+  // in flex items of its own.
   out.positioned = boxed && positioned;
   // Nor does a child of a ruby container.
-  out.outOfFlow = out.positioned ||
+  out.outOfFlow = (out.positioned && !parent.blockifyChildren) ||
                   (boxed && floats && !parent.blockifyChildren && !parent.inlinifyChildren);
   if (boxed && (out.outOfFlow || parent.blockifyChildren) && restyle != Restyle::Fixed) {
     // A blockified table column is a block container like any other: its content counts.
@@ -700,6 +733,13 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
   kids.inlinifyChildren = box == Box::Contents ? parent.inlinifyChildren : display.ruby && boxed;
   kids.floats = floats;
   kids.positioned = positioned;
+  if (const auto value = author.valueOf(node, Property::UnicodeBidi)) {
+    if (*value == "inherit") {
+      kids.isolates = parent.isolates;
+    } else if (*value != "revert") {
+      kids.isolates = *value != "normal" && *value != "initial" && *value != "unset";
+    }
+  }
   kids.display = Display{box, out.table, display.blockifiesItems, out.captionOrColumn, display.ruby};
   return out;
 }
@@ -744,6 +784,7 @@ bool hasInsideMarker(const GumboNode* node, const Layout& layout, const Sheet& s
 
 Layout layoutOf(const GumboNode* node, const Context& ctx, const Sheet& sheet) {
   Layout layout = uaLayoutOf(node, ctx, sheet.quirks);
+  layout.children.isolates = isolatesByDefault(node);
   if (sheet.author != nullptr) {
     layout.children.display = Display{layout.box, layout.table, false};
     layout.children.blockifyChildren = false;
@@ -1078,6 +1119,17 @@ class TextCollector {
     spacesAfterPreservedBreak_ = false;
   }
 
+  // An isolate starts or ends inside the line: a segment break is dropped after preserved
+  // spaces only on their side of it.
+  void isolateBoundary() {
+    if (pendingSpace_ && pendingSegmentBreak_ && spacesAfterPreservedBreak_) {
+      pendingSpace_ = false;
+      pendingSegmentBreak_ = false;
+      spaceAt_ = std::string::npos;
+    }
+    spacesAfterPreservedBreak_ = false;
+  }
+
   // A br that preserves spaces keeps the collapsible space before it.
   void keepPendingSpace() { flushSpace('\n'); }
 
@@ -1372,6 +1424,9 @@ void enterBox(TextCollector& out, const Layout& layout) {
   if (layout.paragraph) {
     blockBreaks(out, layout);
   }
+  if (layout.box == Box::Inline && layout.children.isolates) {
+    out.isolateBoundary();
+  }
   switch (layout.box) {
     case Box::Block:
     case Box::EmptyBlock:
@@ -1436,9 +1491,13 @@ void leaveBox(TextCollector& out, const Frame& frame) {
       out.atomic();
       out.setWordBefore(word);
       break;
+    case Box::Inline:
+      if (layout.children.isolates) {
+        out.isolateBoundary();
+      }
+      break;
     case Box::Atomic:
     case Box::Break:
-    case Box::Inline:
     case Box::Contents:
     case Box::None:
       break;

@@ -71,7 +71,7 @@ class StyleAttributes : public css::AuthorStyle {
 
   static constexpr std::array<std::string_view, css::kPropertyCount> kNames = {
       "display", "visibility", "white-space-collapse", "text-transform", "position", "float",
-      "content", "text-wrap-mode"};
+      "content", "text-wrap-mode", "unicode-bidi"};
 
   static std::string_view trimmed(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -639,6 +639,24 @@ const Case kStyledCases[] = {
      "style=\"text-wrap-mode:nowrap\"><i style=\"white-space-collapse:preserve\">a\n "
      "</i></span>\nb|<nobr><span style=\"white-space-collapse:preserve\">a\n </span></nobr>\nb",
      "a\n  b|a\n b|a\n  b|a\n  b|a\n  b|a\n b|a\n b|a\n  b|a\n  b"},
+    {"an absolutely positioned flex or grid child leaves no line open",
+     "<div style=\"display:flex\">a <i style=\"position:absolute\">x</i> b</div>|<div "
+     "style=\"display:grid\">a <b>c</b><i style=\"position:absolute;display:inline\">x</i>b</div>|"
+     "<div>a <i style=\"position:absolute\">x</i> b</div>",
+     "a\nx\nb\n|\na\nc\nx\nb\n|\na \nx\nb"},
+    {"an isolate keeps a segment break apart from the preserved spaces on its other side",
+     "<div style=\"display:inline;white-space:pre-wrap\">a\n </div>\nb|<pre style=\"display:inline\" "
+     "wrap>a\n </pre>\nb|<span dir=\"ltr\" style=\"white-space:pre-wrap\">a\n </span>\nb|<span "
+     "style=\"unicode-bidi:embed;white-space:pre-wrap\">a\n </span>\nb|<div "
+     "style=\"display:inline;unicode-bidi:normal;white-space:pre-wrap\">a\n </div>\nb|<span "
+     "style=\"white-space:pre-wrap\">a\n </span>\n<div style=\"display:inline\"> b</div>|<span "
+     "style=\"white-space:pre-wrap\">a\n </span>\n<div style=\"display:inline\">b</div>|<div "
+     "style=\"display:inline\"><span style=\"white-space:pre-wrap\">a\n </span>\n</div>b|<span "
+     "style=\"white-space:pre-wrap\">a\n </span><div style=\"display:inline\"></div>\nb|<i "
+     "style=\"unicode-bidi:isolate\"><b style=\"unicode-bidi:inherit;white-space:pre-wrap\">a\n "
+     "</b>\nb</i>|<span style=\"white-space:pre-wrap\">a\n<div style=\"display:inline\"> "
+     "</div></span>\nb",
+     "a\n  b|a\n  b|a\n  b|a\n  b|a\n b|a\n  b|a\n b|a\n b|a\n  b|a\n  b|a\n  b"},
     {"an li outside a list has its marker in its first line (quirks mode)",
      "<li style=\"white-space:pre-wrap\"><b style=\"white-space:normal\">  x</b></li>|<li><b>  "
      "x</b></li>|<ol><li style=\"white-space:pre\"><b style=\"white-space:normal\">  x</b></li></ol>"
@@ -699,6 +717,21 @@ TEST(InnerText, HonoursThePagesOwnStyle) {
     const auto doc = parseStyled(page);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->elementById("c").innerText(), c.expected) << c.what;
+  }
+}
+
+// The root element is a block whatever its display: a cell that inherits its display through
+// every ancestor is a block, its line ends dropped (Chromium's text).
+TEST(InnerText, DisplayInheritedFromTheRootIsABlocks) {
+  for (const char* root : {"inline", "contents", "inline-table"}) {
+    const std::string inherit = " style=\"display:inherit\"";
+    const std::string page = "<html style=\"display:" + std::string(root) + "\"><body" + inherit +
+                             "><table" + inherit + "><tbody" + inherit + "><tr" + inherit +
+                             "><td id=\"c\"" + inherit + ">\tCd\tпривет\n</td><td" + inherit +
+                             ">x</td></tr></tbody></table>";
+    const auto doc = parseStyled(page);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->elementById("c").innerText(), "Cd привет") << root;
   }
 }
 

@@ -28,8 +28,9 @@ enum class Property : std::uint8_t {
   // quotes: anything that gives the pseudo-element a box).
   Content,
   TextWrapMode,  // wrap | nowrap
+  UnicodeBidi,   // normal | embed | isolate | bidi-override | isolate-override | plaintext
 };
-inline constexpr std::size_t kPropertyCount = 8;
+inline constexpr std::size_t kPropertyCount = 9;
 
 // The pseudo-elements that can put a box among an element's own: a block-level one ends the
 // line it stands on, though its content is not text.

@@ -271,6 +271,10 @@ std::optional<std::string_view> readGrammar(Grammar grammar, std::span<const Tok
       return singleKeyword(value, kWrapMode);
     case Grammar::TextWrap:
       return readTextWrap(value);
+    case Grammar::UnicodeBidi:
+      return singleKeyword(value, std::array<std::string_view, 6>{"normal", "embed", "isolate",
+                                                                  "bidi-override",
+                                                                  "isolate-override", "plaintext"});
     case Grammar::TextTransform:
       // Chromium takes neither full-width nor full-size-kana.
       return singleKeyword(value, std::array<std::string_view, 5>{"none", "capitalize", "uppercase",
@@ -297,7 +301,7 @@ struct Known {
 };
 
 // A shorthand has one entry for each longhand of ours it sets.
-constexpr std::array<Known, 11> kKnown = {{
+constexpr std::array<Known, 12> kKnown = {{
     {"display", Grammar::Display, Property::Display},
     {"visibility", Grammar::Visibility, Property::Visibility},
     {"white-space-collapse", Grammar::WhiteSpaceCollapse, Property::WhiteSpaceCollapse},
@@ -309,6 +313,7 @@ constexpr std::array<Known, 11> kKnown = {{
     {"text-wrap-mode", Grammar::TextWrapMode, Property::TextWrapMode},
     {"white-space", Grammar::WhiteSpaceWrap, Property::TextWrapMode},
     {"text-wrap", Grammar::TextWrap, Property::TextWrapMode},
+    {"unicode-bidi", Grammar::UnicodeBidi, Property::UnicodeBidi},
 }};
 
 const Known* knownProperty(std::string_view name) {
@@ -338,6 +343,8 @@ Grammar longhandGrammar(Property property) {
       return Grammar::Content;
     case Property::TextWrapMode:
       return Grammar::TextWrapMode;
+    case Property::UnicodeBidi:
+      return Grammar::UnicodeBidi;
   }
   return Grammar::All;
 }

@@ -25,6 +25,7 @@ enum class Grammar : std::uint8_t {
   Float,
   Content,
   TextWrapMode,
+  UnicodeBidi,
   WhiteSpace,      // the shorthand: its white-space-collapse part
   WhiteSpaceWrap,  // the same shorthand: its text-wrap-mode part
   TextWrap,        // the text-wrap shorthand: its text-wrap-mode part

@@ -169,9 +169,7 @@ class DocumentStyle final : public AuthorStyle {
           rules_->usesCustomProperties() ? computed(element).custom.get() : nullptr;
       collect(element, target);
       Computed result;
-      for (std::size_t p = 0; p < kPropertyCount; ++p) {
-        result.values[p] = winner(static_cast<Property>(p), custom);
-      }
+      winners(result.values, custom, true);
       found = pseudoMemo_.emplace(key, std::move(result)).first;
     }
     return found->second.values[static_cast<std::size_t>(property)];
@@ -223,21 +221,22 @@ class DocumentStyle final : public AuthorStyle {
     Computed result;
     if (rules_->usesCustomProperties()) result.custom = customProperties(element);
     // content is the pseudo-elements' alone: an element's own is not asked for.
-    for (std::size_t p = 0; p < kPropertyCount; ++p) {
-      if (static_cast<Property>(p) == Property::Content) continue;
-      result.values[p] = winner(static_cast<Property>(p), result.custom.get());
-    }
+    winners(result.values, result.custom.get(), false);
     auto& display = result.values[static_cast<std::size_t>(Property::Display)];
     if (display && element->v.element.tag_namespace != GUMBO_NAMESPACE_MATHML) {
       // display: math computes to inline or block outside MathML, as Chromium gives it.
       if (*display == "math") display = "inline";
       if (*display == "block math") display = "block";
     }
-    const auto [kept, added] =
-        distinct_.try_emplace(result, static_cast<std::uint32_t>(results_.size()));
-    if (added) results_.push_back(std::move(result));
-    resultSlot(element) = kept->second;
-    return results_[kept->second];
+    // Neighbours mostly come out alike: the last result kept is tried before the others.
+    if (lastKept_ == kUnknown || !SameComputed()(result, results_[lastKept_])) {
+      const auto [kept, added] =
+          distinct_.try_emplace(result, static_cast<std::uint32_t>(results_.size()));
+      if (added) results_.push_back(std::move(result));
+      lastKept_ = kept->second;
+    }
+    resultSlot(element) = lastKept_;
+    return results_[lastKept_];
   }
 
   // The declarations that apply to the element (or its pseudo-element), in cascade order,
@@ -374,24 +373,37 @@ class DocumentStyle final : public AuthorStyle {
   }
 
   // The winning value of a property among entries_.
-  std::optional<std::string_view> winner(Property property, const CustomMap* custom) const {
-    const Priority* rolledBack = nullptr;
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+  // Each property's winner among entries_, in one pass from the greatest down: for each, the
+  // first declaration of it that is not rolled back by a revert-layer before it; "revert"
+  // when the author's first layer is rolled back past, nothing when none declares it.
+  void winners(std::array<std::optional<std::string_view>, kPropertyCount>& values,
+               const CustomMap* custom, bool withContent) const {
+    std::array<bool, kPropertyCount> decided{};
+    std::array<const Priority*, kPropertyCount> rolledBack{};
+    std::size_t open = kPropertyCount;
+    if (!withContent) {
+      decided[static_cast<std::size_t>(Property::Content)] = true;
+      --open;
+    }
+    for (auto it = entries_.rbegin(); it != entries_.rend() && open > 0; ++it) {
       const Declaration& d = *it->declaration;
-      if (d.grammar == Grammar::Custom || d.property != property) continue;
-      if (rolledBack != nullptr && it->priority.sameLayer(*rolledBack)) continue;
+      if (d.grammar == Grammar::Custom) continue;
+      const auto p = static_cast<std::size_t>(d.property);
+      if (decided[p]) continue;
+      if (rolledBack[p] != nullptr && it->priority.sameLayer(*rolledBack[p])) continue;
       std::optional<std::string_view> value = d.value;
-      if (d.pending) {
-        value = substituted(d, custom);
-      }
+      if (d.pending) value = substituted(d, custom);
       if (*value == "revert-layer") {
-        rolledBack = &it->priority;
+        rolledBack[p] = &it->priority;
         continue;
       }
-      return value;
+      values[p] = value;
+      decided[p] = true;
+      --open;
     }
-    if (rolledBack != nullptr) return "revert";  // past the author's first layer
-    return std::nullopt;
+    for (std::size_t p = 0; p < kPropertyCount; ++p) {
+      if (!decided[p] && rolledBack[p] != nullptr) values[p] = "revert";
+    }
   }
 
   // A value with var() in it, read after substitution; "unset" when that fails (invalid at
@@ -548,6 +560,7 @@ class DocumentStyle final : public AuthorStyle {
   mutable std::vector<std::uint32_t> resultOf_;  // by element number: an index in results_
   mutable std::unordered_map<const GumboNode*, std::uint32_t> unnumbered_;
   mutable std::deque<Computed> results_;  // distinct; a reference holds as it grows
+  mutable std::uint32_t lastKept_ = kUnknown;  // the index in results_ compute gave last
   mutable const GumboNode* lastElement_ = nullptr;
   mutable const Computed* lastResult_ = nullptr;
   mutable std::unordered_map<Computed, std::uint32_t, SameComputed, SameComputed> distinct_;

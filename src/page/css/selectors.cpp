@@ -1268,6 +1268,9 @@ struct SelectorMatcher::State {
   bool quirks = false;
   std::vector<Element> elements;  // in tree order
   FlatMap<const GumboNode*, std::uint32_t, PointerHash, noPointer<const GumboNode>> index;
+  // The elements anyOf passes on its way up, of every anyOf under way (each its own part at
+  // the end), kept from one match to the next so that a walk costs no allocation.
+  std::vector<std::uint32_t> passed;
   const GumboNode* lastNode = nullptr;  // the element matches() looked up last, and its index
   std::uint32_t lastIndex = 0;
   FlatMap<MemoKey, bool, MemoHash, noMemoKey> memo;
@@ -1409,7 +1412,8 @@ class Matching {
         st_.memo[{serial, x, anchor}] = answer;
       }
     };
-    std::vector<std::uint32_t> path;
+    std::vector<std::uint32_t>& path = st_.passed;
+    const std::size_t start = path.size();
     bool result = false;
     while (y != kNone) {
       if (dense != nullptr) {
@@ -1429,9 +1433,10 @@ class Matching {
       path.push_back(y);
       y = siblings ? st_.elements[y].prev : st_.elements[y].parent;
     }
-    for (const std::uint32_t p : path) {
-      keep(p, result);
+    for (std::size_t k = start; k < path.size(); ++k) {
+      keep(path[k], result);
     }
+    path.resize(start);
     return result;
   }
 
