@@ -164,11 +164,34 @@ bool isTableSection(const GumboNode* node) {
          isHtml(node, GUMBO_TAG_TFOOT);
 }
 
+// Replaced elements: what they show is not the page's text, and each is one atomic box in
+// its line.
+bool isReplaced(GumboTag tag) {
+  switch (tag) {
+    case GUMBO_TAG_IMG:
+    case GUMBO_TAG_IMAGE:
+    case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_EMBED:
+    case GUMBO_TAG_OBJECT:
+    case GUMBO_TAG_VIDEO:
+    case GUMBO_TAG_CANVAS:
+    case GUMBO_TAG_TEXTAREA:
+    case GUMBO_TAG_METER:
+    case GUMBO_TAG_PROGRESS:
+      return true;
+    default:
+      return false;
+  }
+}
+
 Layout uaLayoutOfHtml(const GumboNode* node, const Context& ctx, bool quirks) {
   const Context inner = scoped(ctx, Scope::Normal, ctx.whiteSpace);
   const GumboNode* parent = node->parent;
   if (hasAttribute(node, "hidden")) {
     return {Box::None, inner};
+  }
+  if (isReplaced(node->v.element.tag)) {
+    return {Box::Atomic, inner};
   }
   switch (node->v.element.tag) {
     case GUMBO_TAG_HEAD:
@@ -277,17 +300,6 @@ Layout uaLayoutOfHtml(const GumboNode* node, const Context& ctx, bool quirks) {
       return {attributeIs(node, "type", "hidden") ? Box::None : Box::Atomic, inner};
     case GUMBO_TAG_AUDIO:
       return {hasAttribute(node, "controls") ? Box::Atomic : Box::None, inner};
-    case GUMBO_TAG_IMG:
-    case GUMBO_TAG_IMAGE:
-    case GUMBO_TAG_IFRAME:
-    case GUMBO_TAG_EMBED:
-    case GUMBO_TAG_OBJECT:
-    case GUMBO_TAG_VIDEO:
-    case GUMBO_TAG_CANVAS:
-    case GUMBO_TAG_TEXTAREA:
-    case GUMBO_TAG_METER:
-    case GUMBO_TAG_PROGRESS:
-      return {Box::Atomic, inner};
     case GUMBO_TAG_BUTTON:
     case GUMBO_TAG_MARQUEE:
       return {Box::InlineBlock, inner};
@@ -382,19 +394,12 @@ Restyle restyleOf(const GumboNode* node, const Context& parent) {
   if (node->v.element.tag_namespace != GUMBO_NAMESPACE_HTML) {
     return node->v.element.tag == GUMBO_TAG_SVG ? Restyle::Free : Restyle::Fixed;
   }
+  if (isReplaced(node->v.element.tag)) {
+    return Restyle::Replaced;
+  }
   switch (node->v.element.tag) {
     case GUMBO_TAG_BR:
       return Restyle::Break;
-    case GUMBO_TAG_IMG:
-    case GUMBO_TAG_IMAGE:
-    case GUMBO_TAG_IFRAME:
-    case GUMBO_TAG_EMBED:
-    case GUMBO_TAG_OBJECT:
-    case GUMBO_TAG_VIDEO:
-    case GUMBO_TAG_CANVAS:
-    case GUMBO_TAG_TEXTAREA:
-    case GUMBO_TAG_METER:
-    case GUMBO_TAG_PROGRESS:
     case GUMBO_TAG_TEMPLATE:  // its content is not among its children
       return Restyle::Replaced;
     case GUMBO_TAG_INPUT:
