@@ -161,8 +161,7 @@ void SheetBroker::start() {
 }
 
 std::optional<css::LoadedSheet> SheetBroker::load(std::string_view href, std::string_view base) {
-  const std::string url =
-      resolveLink(base.empty() ? pageUrl_ : std::string(base), std::string(href));
+  const std::string url = resolveLink(std::string(base), std::string(href));
   if (url.size() > kMaxUrlBytes) {
     miss(url, "an address over " + std::to_string(kMaxUrlBytes) + " bytes");
     return std::nullopt;

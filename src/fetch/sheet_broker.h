@@ -18,8 +18,9 @@ namespace varnel {
 // The page's linked sheets for a parser that has no network. Before the sandbox's filter,
 // start() forks a fetcher that keeps the network (under a filter of its own: no program, no
 // file changed) but only fetches what SiteSheets allows (the page's own site, within the
-// bounds) and only for the one socket it shares with the parser; the confined parser asks it for each sheet through load(). So the parser gains no
-// way to reach anything but the page's site, and reads every sheet's bytes under the filter.
+// bounds) and only for the one socket it shares with the parser; the confined parser asks it for
+// each sheet through load(). So the parser gains no way to reach anything but the page's site, and
+// reads every sheet's bytes under the filter.
 class SheetBroker {
  public:
   SheetBroker(std::string pageUrl, SheetBounds bounds);
@@ -29,8 +30,9 @@ class SheetBroker {
 
   // Forks the fetcher. When that fails, every sheet asked for counts as missing, with why.
   void start();
-  // The parser's side: href resolved against base (the page's address when base is empty),
-  // fetched, decoded. Nothing when the sheet can't be had; it is then among missing().
+  // The parser's side: href resolved against base (the page's address or base URL, or the
+  // importing sheet's), fetched, decoded. Nothing when the sheet can't be had; it is then
+  // among missing().
   std::optional<css::LoadedSheet> load(std::string_view href, std::string_view base);
   // load() for the style engine; the broker must outlive it.
   css::SheetLoader loader();

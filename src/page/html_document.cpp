@@ -6,11 +6,14 @@
 #include <array>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "page/css/document_style.h"
 #include "page/gumbo_tree.h"
+#include "page/http_client.h"
 #include "page/inner_text.h"
 
 namespace varnel {
@@ -225,6 +228,7 @@ struct HtmlDocument::Impl {
   TreeArena arena;   // and lives in it: it goes with the arena, not node by node
   GumboOutput* output = nullptr;
   std::vector<HtmlElement> tables;
+  std::string baseUrl;
   std::unique_ptr<css::AuthorStyle> style;  // reads the tree: goes first
 };
 
@@ -232,23 +236,27 @@ HtmlDocument::HtmlDocument() : impl_(std::make_unique<Impl>()) {}
 
 HtmlDocument::~HtmlDocument() = default;
 
-std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string utf8,
-                                                  const css::SheetLoader& loader) {
+std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string utf8, const css::SheetLoader& loader,
+                                                  const std::string& url) {
   return build(
-      std::move(utf8),
-      [&loader](css::DocumentOutline& outline) {
-        return css::readDocumentStyle(std::move(outline), loader);
+      std::move(utf8), url,
+      [&loader](css::DocumentOutline& outline, const css::DocumentUrls& urls) {
+        return css::readDocumentStyle(std::move(outline), loader, {}, urls);
       },
       true);
 }
 
 std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string utf8, const StyleReader& readStyle) {
   return build(
-      std::move(utf8),
-      [&readStyle](css::DocumentOutline& outline) { return readStyle(outline.document); }, false);
+      std::move(utf8), {},
+      [&readStyle](css::DocumentOutline& outline, const css::DocumentUrls&) {
+        return readStyle(outline.document);
+      },
+      false);
 }
 
-std::shared_ptr<HtmlDocument> HtmlDocument::build(std::string utf8, const OutlineReader& readStyle,
+std::shared_ptr<HtmlDocument> HtmlDocument::build(std::string utf8, const std::string& url,
+                                                  const OutlineReader& readStyle,
                                                   bool onlyWhereStyled) {
   std::shared_ptr<HtmlDocument> doc(new HtmlDocument());
   Impl& impl = *doc->impl_;
@@ -264,8 +272,12 @@ std::shared_ptr<HtmlDocument> HtmlDocument::build(std::string utf8, const Outlin
   // any costs nothing more; the style reuses what the walk found.
   css::DocumentOutline outline = css::outlineDocument(impl.output->document);
   const std::vector<const GumboNode*> tables = std::move(outline.tables);
+  std::optional<std::string_view> baseHref;
+  if (outline.base != nullptr) baseHref = findAttribute(outline.base, "href")->value;
+  const css::DocumentUrls urls{url, documentBaseUrl(url, baseHref)};
+  impl.baseUrl = urls.baseUrl;
   if (outline.mayBeStyled || !onlyWhereStyled) {
-    impl.style = readStyle(outline);
+    impl.style = readStyle(outline, urls);
   }
   const css::AuthorStyle* style = impl.style.get();
   impl.tables.reserve(tables.size());
@@ -278,6 +290,8 @@ std::shared_ptr<HtmlDocument> HtmlDocument::build(std::string utf8, const Outlin
 const std::vector<HtmlElement>& HtmlDocument::tables() const noexcept { return impl_->tables; }
 
 const css::AuthorStyle* HtmlDocument::authorStyle() const noexcept { return impl_->style.get(); }
+
+const std::string& HtmlDocument::baseUrl() const noexcept { return impl_->baseUrl; }
 
 HtmlElement HtmlDocument::elementById(std::string_view id) const {
   HtmlElement found;

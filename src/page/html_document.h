@@ -70,7 +70,8 @@ class HtmlRow {
 
 namespace css {
 struct DocumentOutline;
-}
+struct DocumentUrls;
+}  // namespace css
 
 // The page's HTML parsed into an element tree (gumbo), with the operations the table
 // readers rely on. Immutable once built.
@@ -81,9 +82,11 @@ class HtmlDocument {
       std::function<std::unique_ptr<css::AuthorStyle>(const GumboInternalNode* document)>;
 
   // Parses UTF-8 text and reads the page's own style (its style elements and attributes,
-  // and the linked sheets that `loader` fetches). Returns nothing only when the tree can't
-  // be built; a sheet over the reader's bounds throws css::SheetTooCostly.
-  static std::shared_ptr<HtmlDocument> parse(std::string utf8, const css::SheetLoader& loader = {});
+  // and the linked sheets that `loader` fetches). url is the address the page came from: its
+  // base element and then its relative links resolve against it. Returns nothing only when
+  // the tree can't be built; a sheet over the reader's bounds throws css::SheetTooCostly.
+  static std::shared_ptr<HtmlDocument> parse(std::string utf8, const css::SheetLoader& loader = {},
+                                             const std::string& url = {});
   // The same with the author style that `readStyle` makes (tests give a style of their own).
   static std::shared_ptr<HtmlDocument> parse(std::string utf8, const StyleReader& readStyle);
   ~HtmlDocument();
@@ -98,14 +101,17 @@ class HtmlDocument {
   HtmlElement elementById(std::string_view id) const;
   // The page's own style, or nothing when it has none.
   const css::AuthorStyle* authorStyle() const noexcept;
+  // What the page's links resolve against: documentBaseUrl of the page's address and base
+  // element (empty when its base href does not parse).
+  const std::string& baseUrl() const noexcept;
 
  private:
   HtmlDocument();
   // onlyWhereStyled: readStyle is not called for a page that carries no author style at all.
-  using OutlineReader =
-      std::function<std::unique_ptr<css::AuthorStyle>(css::DocumentOutline& outline)>;
-  static std::shared_ptr<HtmlDocument> build(std::string utf8, const OutlineReader& readStyle,
-                                             bool onlyWhereStyled);
+  using OutlineReader = std::function<std::unique_ptr<css::AuthorStyle>(
+      css::DocumentOutline& outline, const css::DocumentUrls& urls)>;
+  static std::shared_ptr<HtmlDocument> build(std::string utf8, const std::string& url,
+                                             const OutlineReader& readStyle, bool onlyWhereStyled);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -47,7 +47,7 @@ bool THTMLParser::LoadDocument(std::string pageText) {
   FPageText = std::move(pageText);
   Fdoc.reset();
   try {
-    Fdoc = HtmlDocument::parse(decodeWindows1251(FPageText), sheetLoader_);
+    Fdoc = HtmlDocument::parse(decodeWindows1251(FPageText), sheetLoader_, baseUrl_);
   } catch (const std::bad_alloc&) {
     // A page too big for the memory left: the parser stays not loaded.
     Fdoc.reset();

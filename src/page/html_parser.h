@@ -28,8 +28,8 @@ class THTMLParser : public ReleasePage {
   // linked style sheets come through sheetLoader; without one they count as empty.
   explicit THTMLParser(const std::string& url, DownloadLimits limits = {},
                        const BeforeParse& beforeParse = {}, css::SheetLoader sheetLoader = {});
-  // No download: the caller feeds LoadDocument itself (a page read from a file). Relative
-  // links resolve against baseUrl, by default ReleaseTableURL().
+  // No download: the caller feeds LoadDocument itself (a page read from a file). The page's
+  // address is baseUrl, by default ReleaseTableURL().
   struct NoDownload {};
   explicit THTMLParser(NoDownload);
   THTMLParser(NoDownload, std::string baseUrl, css::SheetLoader sheetLoader = {});
@@ -61,7 +61,7 @@ class THTMLParser : public ReleasePage {
   bool FLoaded = false;
   std::unique_ptr<HttpClient> FClient;
   std::shared_ptr<HtmlDocument> Fdoc;
-  // Relative links are resolved against the address the page came from.
+  // The address the page came from: its base element and links resolve against it.
   std::string baseUrl_;
   std::string failure_;
   css::SheetLoader sheetLoader_;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace varnel {
 
@@ -45,11 +46,18 @@ class HttpClient {
   std::unique_ptr<Impl> impl_;
 };
 
-// Resolves a link of the page against the page's address; a link that can't be resolved
-// comes back as it is.
+// Resolves a link of the page against the page's base URL; a link that can't be resolved
+// (against an empty base, only an absolute one can) comes back as it is.
 std::string resolveLink(const std::string& base, const std::string& href);
 // The same through libcurl's URL parser for every link; resolveLink joins the plain links
 // itself and gives what this gives for them.
 std::string resolveLinkWithLibcurl(const std::string& base, const std::string& href);
+
+// A document's base URL as Chromium takes it from the href of the document's first base
+// element (baseHref; nothing when no base element has one): resolved against the document's
+// own address; that address itself when the href is empty or a javascript: or data: address;
+// empty when the href does not parse, so that no relative link of the document resolves.
+std::string documentBaseUrl(const std::string& documentUrl,
+                            std::optional<std::string_view> baseHref);
 
 }  // namespace varnel

@@ -213,18 +213,8 @@ std::string withoutFragment(std::string_view url) {
   return std::string(url.substr(0, url.find('#')));
 }
 
-}  // namespace
-
-std::string resolveLink(const std::string& base, const std::string& href) {
-  if (isPlainRelativePath(href)) {
-    if (const PlainPrefixes* prefixes = plainPrefixes(base)) {
-      return (href.front() == '/' ? prefixes->fromRoot : prefixes->fromFolder) + href;
-    }
-  }
-  return resolveLinkWithLibcurl(base, href);
-}
-
-std::string resolveLinkWithLibcurl(const std::string& base, const std::string& href) {
+// Nothing when href does not resolve against base (either does not parse).
+std::optional<std::string> resolvedWithLibcurl(const std::string& base, const std::string& href) {
   const std::string cleaned = cleanHref(href);
   const bool absolute = hasScheme(cleaned);
   const bool web = absolute ? isWebScheme(cleaned) : isWebScheme(base);
@@ -233,7 +223,8 @@ std::string resolveLinkWithLibcurl(const std::string& base, const std::string& h
   // libcurl resolves an empty reference and a bare fragment against the base's folder,
   // where a browser keeps the base document.
   if (!absolute && (encoded.empty() || encoded.front() == '#')) {
-    return parsedBaseUrl(base) != nullptr ? withoutFragment(base) + encoded : href;
+    if (parsedBaseUrl(base) == nullptr) return std::nullopt;
+    return withoutFragment(base) + encoded;
   }
 
   UrlHandle url;
@@ -242,11 +233,11 @@ std::string resolveLinkWithLibcurl(const std::string& base, const std::string& h
   } else if (CURLU* parsedBase = parsedBaseUrl(base)) {
     url.reset(curl_url_dup(parsedBase));
   } else {
-    return href;
+    return std::nullopt;
   }
   if (!url || curl_url_set(url.get(), CURLUPART_URL, encoded.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
                   CURLUE_OK) {
-    return href;
+    return std::nullopt;
   }
   // Host names are case-insensitive; a browser shows them in lower case.
   if (const CurlText host = urlPart(url.get(), CURLUPART_HOST)) {
@@ -260,9 +251,36 @@ std::string resolveLinkWithLibcurl(const std::string& base, const std::string& h
   }
   const CurlText result = urlPart(url.get(), CURLUPART_URL);
   if (!result) {
-    return href;
+    return std::nullopt;
   }
   return withEmptyQueryAndFragment(result.get(), encoded);
+}
+
+}  // namespace
+
+std::string resolveLink(const std::string& base, const std::string& href) {
+  if (isPlainRelativePath(href)) {
+    if (const PlainPrefixes* prefixes = plainPrefixes(base)) {
+      return (href.front() == '/' ? prefixes->fromRoot : prefixes->fromFolder) + href;
+    }
+  }
+  return resolveLinkWithLibcurl(base, href);
+}
+
+std::string resolveLinkWithLibcurl(const std::string& base, const std::string& href) {
+  return resolvedWithLibcurl(base, href).value_or(href);
+}
+
+std::string documentBaseUrl(const std::string& documentUrl,
+                            std::optional<std::string_view> baseHref) {
+  if (!baseHref) return documentUrl;
+  const std::string cleaned = cleanHref(*baseHref);
+  // A base that would make every relative link a script or an inline document is ignored.
+  if (cleaned.empty() || startsWithIgnoringAsciiCase(cleaned, "javascript:") ||
+      startsWithIgnoringAsciiCase(cleaned, "data:")) {
+    return documentUrl;
+  }
+  return resolvedWithLibcurl(documentUrl, cleaned).value_or(std::string());
 }
 
 }  // namespace varnel

@@ -59,8 +59,8 @@ std::string linkOf(const HtmlElement& cell, const std::string& baseUrl) {
 
 // The one table reading procedure behind the three readers. A missing table, row or cell
 // leaves the values it would have given absent and the reader goes on.
-void readTable(bool loaded, const HtmlDocument* doc, const std::string& baseUrl,
-               const ReleaseTableShape& shape, TableSink& list) {
+void readTable(bool loaded, const HtmlDocument* doc, const ReleaseTableShape& shape,
+               TableSink& list) {
   if (!loaded) {
     return;
   }
@@ -86,7 +86,7 @@ void readTable(bool loaded, const HtmlDocument* doc, const std::string& baseUrl,
       }
     }
     if (shape.linkCell < cells.size()) {
-      list.setText(row, shape.linkColumn, linkOf(cells[shape.linkCell], baseUrl));
+      list.setText(row, shape.linkColumn, linkOf(cells[shape.linkCell], doc->baseUrl()));
     }
   }
 }
@@ -94,15 +94,15 @@ void readTable(bool loaded, const HtmlDocument* doc, const std::string& baseUrl,
 }  // namespace
 
 void THTMLParser::ReadTable77(TableSink& list) const {
-  readTable(FLoaded, Fdoc.get(), baseUrl_, kTable77, list);
+  readTable(FLoaded, Fdoc.get(), kTable77, list);
 }
 
 void THTMLParser::ReadTable81(TableSink& list) const {
-  readTable(FLoaded, Fdoc.get(), baseUrl_, kTable81, list);
+  readTable(FLoaded, Fdoc.get(), kTable81, list);
 }
 
 void THTMLParser::ReadReglamentTable(TableSink& list) const {
-  readTable(FLoaded, Fdoc.get(), baseUrl_, kReglamentTable, list);
+  readTable(FLoaded, Fdoc.get(), kReglamentTable, list);
 }
 
 }  // namespace varnel

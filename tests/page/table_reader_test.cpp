@@ -12,6 +12,7 @@
 #include "page/html_parser.h"
 #include "page/http_client.h"
 #include "parser/release_table_url.h"
+#include "parser/table_columns.h"
 #include "releases/release_table.h"
 #include "support/release_page.h"
 #include "support/table_cells.h"
@@ -202,6 +203,100 @@ TEST(ResolveLink, AsTheBrowserResolvesAnHref) {
     EXPECT_EQ(resolveLink(base, href), expected) << href;
   }
   EXPECT_EQ(resolveLink("not a url", "x.htm"), "x.htm");
+}
+
+// A page's links and its sheets resolve against its base URL, as in Chromium (the expected
+// values are its a.href and the addresses it fetched for the same page served locally): the
+// first base element with an href, anywhere in the tree, for the links; for a sheet, the
+// base URL as it stood where the sheet's element is, since a browser fetches it as it parses.
+TEST(DocumentBase, LinksAndSheetsResolveAgainstTheFirstBaseHref) {
+  const std::string page = "http://www.varnel.ru/table_renew/index.php";
+  const std::string sheets = "<link rel=stylesheet href=s.css><style>@import 'i.css';</style>";
+  struct Case {
+    const char* name;
+    std::string head;  // the page's head
+    std::string tail;  // after the tables, in the body
+    std::string link;  // where the row's link "r.htm" leads
+    std::vector<std::string> sheets;
+  };
+  const Case cases[] = {
+      {"no base",
+       sheets,
+       "",
+       "http://www.varnel.ru/table_renew/r.htm",
+       {"http://www.varnel.ru/table_renew/s.css", "http://www.varnel.ru/table_renew/i.css"}},
+      {"relative base",
+       "<base href='77/'>" + sheets,
+       "",
+       "http://www.varnel.ru/table_renew/77/r.htm",
+       {"http://www.varnel.ru/table_renew/77/s.css", "http://www.varnel.ru/table_renew/77/i.css"}},
+      {"absolute base on the site",
+       "<base href='http://WWW.varnel.ru/css/'>" + sheets,
+       "",
+       "http://www.varnel.ru/css/r.htm",
+       {"http://www.varnel.ru/css/s.css", "http://www.varnel.ru/css/i.css"}},
+      {"base on another site",
+       "<base href='//other.example/x/'>" + sheets,
+       "",
+       "http://other.example/x/r.htm",
+       {"http://other.example/x/s.css", "http://other.example/x/i.css"}},
+      {"the first base with an href",
+       "<base target=_blank><base href='77/'><base href='81/'>" + sheets,
+       "",
+       "http://www.varnel.ru/table_renew/77/r.htm",
+       {"http://www.varnel.ru/table_renew/77/s.css", "http://www.varnel.ru/table_renew/77/i.css"}},
+      // The anchors before it resolve against it too; the sheet before it does not.
+      {"base in the body",
+       "<link rel=stylesheet href=s.css>",
+       "<base href='77/'><link rel=stylesheet href=t.css>",
+       "http://www.varnel.ru/table_renew/77/r.htm",
+       {"http://www.varnel.ru/table_renew/s.css", "http://www.varnel.ru/table_renew/77/t.css"}},
+      // Chromium's base URL is then none at all: nothing relative resolves or loads.
+      {"a base href that does not parse",
+       "<base href='http://[bad/'>" + sheets,
+       "",
+       "r.htm",
+       {"s.css", "i.css"}},
+      {"a script base is ignored",
+       "<base href=' JavaScript:x/'>" + sheets,
+       "",
+       "http://www.varnel.ru/table_renew/r.htm",
+       {"http://www.varnel.ru/table_renew/s.css", "http://www.varnel.ru/table_renew/i.css"}},
+      {"a data base is ignored",
+       "<base href='data:text/html,x/'>" + sheets,
+       "",
+       "http://www.varnel.ru/table_renew/r.htm",
+       {"http://www.varnel.ru/table_renew/s.css", "http://www.varnel.ru/table_renew/i.css"}},
+      {"an empty base href",
+       "<base href=''>" + sheets,
+       "",
+       "http://www.varnel.ru/table_renew/r.htm",
+       {"http://www.varnel.ru/table_renew/s.css", "http://www.varnel.ru/table_renew/i.css"}},
+      {"no base in a template or noscript",
+       "<template><base href='77/'></template>" + sheets,
+       "<noscript><base href='81/'></noscript>",
+       "http://www.varnel.ru/table_renew/r.htm",
+       {"http://www.varnel.ru/table_renew/s.css", "http://www.varnel.ru/table_renew/i.css"}},
+  };
+  test::PageItems items;
+  items.t77 = {{"d", "n", "r", "r.htm"}, {"d", "n", "r", "HTTP://Example.RU/a"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> asked;
+    auto loader = [&asked](std::string_view href, std::string_view base) {
+      asked.push_back(resolveLink(std::string(base), std::string(href)));
+      return std::optional<css::LoadedSheet>();
+    };
+    THTMLParser parser(THTMLParser::NoDownload{}, page, loader);
+    ASSERT_TRUE(parser.LoadDocument(test::releasePageBytes(items, c.head) + c.tail));
+    ReleaseTable tl77(TableLayout::Platform);
+    parser.ReadTable77(tl77);
+    ASSERT_EQ(tl77.rowCount(), 2u);
+    EXPECT_EQ(tl77.getCell(0, kPlatformColumns.link), c.link);
+    // An absolute link needs no base, whatever the page's is.
+    EXPECT_EQ(tl77.getCell(1, kPlatformColumns.link), "http://example.ru/a");
+    EXPECT_EQ(asked, c.sheets);
+  }
 }
 
 TEST(ResolveLink, JoinsPlainLinksAsLibcurlResolvesThem) {

@@ -326,6 +326,41 @@ TEST_F(PageFetchTest, TheHelperReadsThePageUnderItsSitesSheetsAndTheProgramNames
   EXPECT_EQ(server.requestCount("/css/all.css"), 0u);
 }
 
+// The page's base element moves its relative sheets and links: the sheet is fetched from the
+// base's folder, not from the page's.
+TEST_F(PageFetchTest, ASheetNamedRelativeToTheBaseIsFetchedFromTheBasesFolder) {
+  TestHttpServer server;
+  server.setResponse(404, "");
+  auto serve = [&](const std::string& path, std::string sheet) {
+    server.setHandler(path, [sheet](const httplib::Request&, httplib::Response& response) {
+      response.set_content(sheet, "text/css");
+    });
+  };
+  serve("/css/hide.css", "td td:nth-child(3) { visibility: hidden }");
+  serve("/table_renew/hide.css", "td td:first-child { visibility: hidden }");
+  test::PageItems items;
+  items.t77 = {{"01.02.2024", "Бухгалтерия", "7.70.500", "r.htm"}};
+  const std::string page =
+      test::releasePageBytes(items, "<base href=\"/css/\"><link rel=stylesheet href=\"hide.css\">");
+  server.setHandler("/table_renew/index.php",
+                    [page](const httplib::Request&, httplib::Response& response) {
+                      response.set_content(page, "text/html");
+                    });
+
+  const auto read =
+      fetch(downloadRequest(test::builtFetchHelper(), server.url("/table_renew/index.php")));
+
+  ASSERT_TRUE(read->loaded()) << log();
+  test::PlatformItem shown = items.t77[0];
+  shown.release.clear();
+  shown.link = server.url("/css/r.htm");
+  EXPECT_EQ(test::cellsOf(Tables(*read).tl77),
+            std::vector<std::vector<Cell>>{test::readerRow(shown)});
+  EXPECT_EQ(server.requestCount("/css/hide.css"), 1u);
+  EXPECT_EQ(server.requestCount("/table_renew/hide.css"), 0u);
+  EXPECT_EQ(log(), "");
+}
+
 TEST_F(PageFetchTest, ASheetThatTricklesLeavesThePageItsDeadline) {
   TestHttpServer server;
   test::serveTrickle(server);

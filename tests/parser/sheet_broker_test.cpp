@@ -31,6 +31,8 @@ using test::TestHttpServer;
 // starts its threads: the child of a process with threads can find a lock of the allocator
 // taken for good (the sanitizers' allocator has no fork handler), and the broker forks again.
 // So the child learns the server's address ("http://127.0.0.1:PORT") only once it is up.
+std::string pageOf(const std::string& site) { return site + "/table_renew/index.php"; }
+
 class ConfinedChild {
  public:
   using Asks = std::function<std::string(SheetBroker& broker, const std::string& site)>;
@@ -45,7 +47,7 @@ class ConfinedChild {
       ::close(fromChild[0]);
       const std::string site = readAll(toChild[0]);
       if (site.empty()) ::_exit(3);
-      SheetBroker broker(site + "/table_renew/index.php", {});
+      SheetBroker broker(pageOf(site), {});
       broker.start();
       std::string failure;
       if (!confineToOpenDescriptors(failure)) ::_exit(2);
@@ -119,11 +121,11 @@ TEST(SheetBroker, TheConfinedParserGetsTheSitesSheetsDecodedAndNothingElse) {
   ConfinedChild child([](SheetBroker& broker, const std::string& site) {
     std::string out =
         ::socket(AF_INET, SOCK_STREAM, 0) == -1 && errno == EPERM ? "no socket\n" : "a socket\n";
-    out += described(broker.load("/css/a.css", ""));
+    out += described(broker.load("/css/a.css", pageOf(site)));
     // An @import resolves against its sheet.
     out += described(broker.load("b.css", site + "/css/a.css"));
-    out += described(broker.load(otherSiteOf(site) + "/css/a.css", ""));
-    out += described(broker.load("../missing.css", ""));
+    out += described(broker.load(otherSiteOf(site) + "/css/a.css", pageOf(site)));
+    out += described(broker.load("../missing.css", pageOf(site)));
     return out + missingOf(broker);
   });
   TestHttpServer server;
@@ -172,10 +174,10 @@ TEST(SheetBroker, ThePageNamesSixteenMissingSheetsCountsTheRestAndCutsLongAddres
 // The reply of a sheet that takes nearly all the bytes the sheets may have, with a header a
 // server made long, still reaches the parser, and the fetcher answers on.
 TEST(SheetBroker, ASheetAtTheByteBoundWithALongContentTypeArrives) {
-  ConfinedChild child([](SheetBroker& broker, const std::string&) {
-    const std::optional<css::LoadedSheet> big = broker.load("/big.css", "");
+  ConfinedChild child([](SheetBroker& broker, const std::string& site) {
+    const std::optional<css::LoadedSheet> big = broker.load("/big.css", site);
     std::string out = big ? std::to_string(big->text.size()) + " bytes\n" : "none\n";
-    out += described(broker.load("/big.css", ""));
+    out += described(broker.load("/big.css", site));
     return out + missingOf(broker);
   });
   TestHttpServer server;
@@ -244,7 +246,7 @@ TEST(SheetBroker, TheFetcherReachesTheNetworkButStartsNoProgramAndChangesNoFile)
 
 TEST(SheetBroker, WithoutAFetcherEverySheetIsMissingAndSaysWhy) {
   SheetBroker broker("http://127.0.0.1/", {});
-  EXPECT_FALSE(broker.load("/a.css", ""));
+  EXPECT_FALSE(broker.load("/a.css", "http://127.0.0.1/"));
   EXPECT_EQ(missingOf(broker), "http://127.0.0.1/a.css (no sheet fetcher started)\n0 more\n");
 }
 

@@ -65,9 +65,10 @@ struct LoadedSheet {
   std::string text;
 };
 
-// Fetches a linked sheet (<link rel=stylesheet>, @import) for the cascade. href is as written;
-// base is empty for a reference from the document itself (resolved against the document's
-// address) and a sheet's url for an @import inside it. Nothing when the sheet can't be had
+// Fetches a linked sheet (<link rel=stylesheet>, @import) for the cascade. href is as written,
+// relative to base: for a reference from the document, the document's address or its base URL
+// (DocumentUrls in document_style.h says which); for an @import inside a linked sheet, that
+// sheet's url. An empty base resolves nothing relative. Nothing when the sheet can't be had
 // (another site, over the bounds, a failed transfer): it then counts as empty.
 using SheetLoader =
     std::function<std::optional<LoadedSheet>(std::string_view href, std::string_view base)>;

@@ -559,7 +559,7 @@ class DocumentStyle final : public AuthorStyle {
   static constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
   mutable std::vector<std::uint32_t> resultOf_;  // by element number: an index in results_
   mutable std::unordered_map<const GumboNode*, std::uint32_t> unnumbered_;
-  mutable std::deque<Computed> results_;  // distinct; a reference holds as it grows
+  mutable std::deque<Computed> results_;       // distinct; a reference holds as it grows
   mutable std::uint32_t lastKept_ = kUnknown;  // the index in results_ compute gave last
   mutable const GumboNode* lastElement_ = nullptr;
   mutable const Computed* lastResult_ = nullptr;
@@ -635,15 +635,19 @@ DocumentOutline outlineDocument(const GumboInternalNode* document) {
               outline.varInAttributes =
                   outline.varInAttributes || text.find("--") != std::string_view::npos;
             }
+            const bool afterBase = outline.base != nullptr;
             if (styleElement) {
-              if (isCssType(node)) outline.sheets.push_back({node, false});
+              if (isCssType(node)) outline.sheets.push_back({node, false, afterBase});
             } else if (e.tag == GUMBO_TAG_LINK && html) {
               const std::string_view rel = attribute(node, "rel");
               if (hasToken(rel, "stylesheet") && !hasToken(rel, "alternate") &&
                   !attribute(node, "href").empty() && findAttribute(node, "disabled") == nullptr &&
                   isCssType(node)) {
-                outline.sheets.push_back({node, true});
+                outline.sheets.push_back({node, true, afterBase});
               }
+            } else if (e.tag == GUMBO_TAG_BASE && html && outline.base == nullptr &&
+                       findAttribute(node, "href") != nullptr) {
+              outline.base = node;
             }
           }
         }
@@ -656,7 +660,8 @@ DocumentOutline outlineDocument(const GumboInternalNode* document) {
 }
 
 std::unique_ptr<AuthorStyle> readDocumentStyle(DocumentOutline outline, const SheetLoader& loader,
-                                               const StyleLimits& limits) {
+                                               const StyleLimits& limits,
+                                               const DocumentUrls& urls) {
   const GumboNode* document = outline.document;
   if (document == nullptr) return nullptr;
   const std::vector<DocumentOutline::Sheet>& sources = outline.sheets;
@@ -683,10 +688,11 @@ std::unique_ptr<AuthorStyle> readDocumentStyle(DocumentOutline outline, const Sh
         media != nullptr && !matchesMediaAttribute(media->value)) {
       continue;
     }
+    const std::string& base = source.afterBase ? urls.baseUrl : urls.url;
     if (!source.linked) {
-      rules->addSheet(childText(source.element), {}, source.element);
+      rules->addSheet(childText(source.element), base, source.element);
     } else if (loader) {
-      if (auto loaded = loader(attribute(source.element, "href"), {})) {
+      if (auto loaded = loader(attribute(source.element, "href"), base)) {
         rules->addSheet(std::move(loaded->text), loaded->url, source.element);
       }
     }

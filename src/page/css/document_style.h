@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "infra/varnel_error.h"
@@ -59,8 +60,12 @@ struct DocumentOutline {
   struct Sheet {
     const GumboInternalNode* element;  // a style element, or a link to a style sheet
     bool linked;
+    bool afterBase;  // it comes after the base element below
   };
   const GumboInternalNode* document = nullptr;
+  // The first HTML base element with an href, outside templates and noscript: the document's
+  // base URL comes from it. Nothing when there is none.
+  const GumboInternalNode* base = nullptr;
   std::vector<OutlinedElement> elements;
   // Outside templates, noscript and style elements, in document order.
   std::vector<Sheet> sheets;
@@ -73,8 +78,17 @@ struct DocumentOutline {
 };
 DocumentOutline outlineDocument(const GumboInternalNode* document);
 
+// What a document's own sheets resolve their relative addresses against, as a browser that
+// parses the page: a style or link element before the document's first base element against
+// the document's address, one after it against the base URL. Empty: nothing relative resolves.
+struct DocumentUrls {
+  std::string url;
+  std::string baseUrl;
+};
+
 // readDocumentStyle on a document outlined already.
 std::unique_ptr<AuthorStyle> readDocumentStyle(DocumentOutline outline, const SheetLoader& loader,
-                                               const StyleLimits& limits = {});
+                                               const StyleLimits& limits = {},
+                                               const DocumentUrls& urls = {});
 
 }  // namespace varnel::css

@@ -58,9 +58,9 @@ class RuleSet {
   // In quirks mode, ids and classes are indexed in lower case: they match ignoring case.
   RuleSet(const StyleLimits& limits, const SheetLoader* loader, bool quirks);
 
-  // Parses a sheet and keeps its rules after those already in. baseUrl is the sheet's own
-  // address (its @import resolve against it), empty for a style element's. Throws
-  // SheetTooCostly past the bounds.
+  // Parses a sheet and keeps its rules after those already in. Its @import resolve against
+  // baseUrl: a linked sheet's own address, or for a style element's the document's address
+  // or base URL. Throws SheetTooCostly past the bounds.
   // owner is the style or link element the sheet comes from, if any: the parent of it is the
   // root of an @scope without a start.
   void addSheet(std::string text, std::string_view baseUrl,
