@@ -5,9 +5,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "page/css/document_style.h"
+#include "page/html_document.h"
 
 namespace varnel::css {
 namespace {
@@ -168,8 +170,8 @@ const Case kCases[] = {
      "<style>#a{text-wrap-mode:nowrap; text-wrap:pretty}</style><span id=a>", "a", M, "wrap"},
     {"text-wrap invalid", "<style>#a{text-wrap:nowrap; text-wrap:avoid-orphans}</style><span id=a>",
      "a", M, "nowrap"},
-    {"text-wrap-mode longhand", "<style>#a{white-space:pre; text-wrap-mode:wrap}</style><span id=a>",
-     "a", M, "wrap"},
+    {"text-wrap-mode longhand",
+     "<style>#a{white-space:pre; text-wrap-mode:wrap}</style><span id=a>", "a", M, "wrap"},
     {"white-space through var() sets both",
      "<style>html{--w:pre}</style><span id=a style='white-space:var(--w)'>", "a", M, "nowrap"},
     {"full-width refused as Chromium does",
@@ -504,6 +506,52 @@ TEST(CssCascade, NoAuthorStyleIsNothing) {
   EXPECT_EQ(Page("<p id=a>x<style type=text/plain>p{}</style>").style(), nullptr);
   EXPECT_EQ(Page("<table><tr><td>x</table>").style(), nullptr);
   EXPECT_NE(Page("<p style='display:block'>x").style(), nullptr);
+}
+
+// The matcher keeps the answers of a compound left of a descendant or sibling combinator in
+// an array over the document's elements, up to 8 MiB of arrays; past that in a map. 800 such
+// compounds over some 38,000 elements would need nearly four times that: the cells of the groups
+// whose compounds land past the bound must read as those before it.
+TEST(CssCascade, CellsReadTheSameWhenTheMatchersArraysAreFull) {
+  constexpr int kGroups = 600;
+  std::string sheet;
+  std::string rows;
+  std::vector<std::pair<std::string, std::string>> expected;
+  const std::string padding = [] {
+    std::string empty;
+    for (int k = 0; k < 60; ++k) empty += "<i></i>";
+    return empty;
+  }();
+  for (int g = 0; g < kGroups; ++g) {
+    const std::string n = std::to_string(g);
+    const std::string a = "cell a" + n;
+    const std::string b = "cell b" + n;
+    switch (g % 3) {
+      case 0:  // both cells of the group
+        sheet += ".g" + n + " td { text-transform: uppercase }\n";
+        expected.emplace_back("CELL A" + n, "CELL B" + n);
+        break;
+      case 1:  // the cell after the group's first
+        sheet += ".g" + n + " .s" + n + " ~ td { text-transform: uppercase }\n";
+        expected.emplace_back(a, "CELL B" + n);
+        break;
+      default:  // the next group's first cell is no sibling of this group's cells
+        sheet += ".g" + n + " .s" + std::to_string(g + 1) + " ~ td { text-transform: uppercase }\n";
+        expected.emplace_back(a, b);
+    }
+    rows += "<tbody class=g" + n + "><tr><td class=s" + n + ">" + a + "</td><td>" + b + padding +
+            "</td></tr></tbody>";
+  }
+  const auto doc =
+      HtmlDocument::parse("<!DOCTYPE html><style>" + sheet + "</style><table>" + rows + "</table>");
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(doc->tables().size(), 1u);
+  const std::vector<HtmlElement> read = doc->tables()[0].rows();
+  ASSERT_EQ(read.size(), expected.size());
+  for (std::size_t r = 0; r < read.size(); ++r) {
+    const HtmlRow row(read[r]);
+    EXPECT_EQ(std::make_pair(row.cellText(0), row.cellText(1)), expected[r]) << "group " << r;
+  }
 }
 
 // A loader over a map of addresses, which records what it was asked for.
