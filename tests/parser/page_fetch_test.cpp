@@ -28,6 +28,7 @@
 #include "parser/release_table_url.h"
 #include "releases/release_table.h"
 #include "support/fetch_helper.h"
+#include "support/forked_child.h"
 #include "support/http_server.h"
 #include "support/release_page.h"
 #include "support/table_cells.h"
@@ -94,15 +95,6 @@ bool eventually(const std::function<bool()>& condition) {
   return condition();
 }
 
-std::string readToEnd(int fd) {
-  std::string bytes;
-  char chunk[65536];
-  for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) {
-    bytes.append(chunk, static_cast<std::size_t>(got));
-  }
-  return bytes;
-}
-
 class PageFetchTest : public ::testing::Test {
  protected:
   std::unique_ptr<FetchedPage> fetch(const FetchRequest& request) {
@@ -111,6 +103,23 @@ class PageFetchTest : public ::testing::Test {
   }
   std::string log() const {
     return std::filesystem::exists(dir.file("log.log")) ? test::readFile(dir.file("log.log")) : "";
+  }
+  // The release page of these items, with `head` in its head, served at the page's usual
+  // path and read by the built helper.
+  std::unique_ptr<FetchedPage> fetchReleasePage(TestHttpServer& server,
+                                                const test::PageItems& items,
+                                                const std::string& head) {
+    const std::string page = test::releasePageBytes(items, head);
+    server.setHandler("/table_renew/index.php",
+                      [page](const httplib::Request&, httplib::Response& response) {
+                        response.set_content(page, "text/html");
+                      });
+    return fetch(downloadRequest(test::builtFetchHelper(), server.url("/table_renew/index.php")));
+  }
+  static void serveSheet(TestHttpServer& server, const std::string& path, std::string sheet) {
+    server.setHandler(path, [sheet](const httplib::Request&, httplib::Response& response) {
+      response.set_content(sheet, "text/css");
+    });
   }
   // A stand-in helper: a shell script.
   std::string script(const std::string& name, const std::string& body) {
@@ -280,16 +289,12 @@ TEST_F(PageFetchTest, TheHelperReadsThePageUnderItsSitesSheetsAndTheProgramNames
   TestHttpServer server;
   server.setResponse(404, "");
   const std::string otherSite = "http://localhost:" + std::to_string(server.port());
-  auto serve = [&](const std::string& path, std::string sheet) {
-    server.setHandler(path, [sheet](const httplib::Request&, httplib::Response& response) {
-      response.set_content(sheet, "text/css");
-    });
-  };
   // The site's sheet hides the release and imports one that hides the date (of the cells
   // inside the page's layout cell); the other site's sheet would hide every cell.
-  serve("/css/own.css", "@import \"dates.css\"; td td:nth-child(3) { visibility: hidden }");
-  serve("/css/dates.css", "td td:first-child { visibility: hidden }");
-  serve("/css/all.css", "td { visibility: hidden }");
+  serveSheet(server, "/css/own.css",
+             "@import \"dates.css\"; td td:nth-child(3) { visibility: hidden }");
+  serveSheet(server, "/css/dates.css", "td td:first-child { visibility: hidden }");
+  serveSheet(server, "/css/all.css", "td { visibility: hidden }");
   server.setHandler("/away.css", [&](const httplib::Request&, httplib::Response& response) {
     response.status = 301;
     response.set_header("Location", otherSite + "/css/all.css");
@@ -303,14 +308,8 @@ TEST_F(PageFetchTest, TheHelperReadsThePageUnderItsSitesSheetsAndTheProgramNames
       "/css/all.css\">"
       "<link rel=stylesheet href=\"missing.css\">"
       "<link rel=stylesheet href=\"/away.css\">";
-  const std::string page = test::releasePageBytes(items, links);
-  server.setHandler("/table_renew/index.php",
-                    [page](const httplib::Request&, httplib::Response& response) {
-                      response.set_content(page, "text/html");
-                    });
 
-  const auto read =
-      fetch(downloadRequest(test::builtFetchHelper(), server.url("/table_renew/index.php")));
+  const auto read = fetchReleasePage(server, items, links);
 
   ASSERT_TRUE(read->loaded()) << log();
   test::PlatformItem shown = items.t77[0];
@@ -331,24 +330,13 @@ TEST_F(PageFetchTest, TheHelperReadsThePageUnderItsSitesSheetsAndTheProgramNames
 TEST_F(PageFetchTest, ASheetNamedRelativeToTheBaseIsFetchedFromTheBasesFolder) {
   TestHttpServer server;
   server.setResponse(404, "");
-  auto serve = [&](const std::string& path, std::string sheet) {
-    server.setHandler(path, [sheet](const httplib::Request&, httplib::Response& response) {
-      response.set_content(sheet, "text/css");
-    });
-  };
-  serve("/css/hide.css", "td td:nth-child(3) { visibility: hidden }");
-  serve("/table_renew/hide.css", "td td:first-child { visibility: hidden }");
+  serveSheet(server, "/css/hide.css", "td td:nth-child(3) { visibility: hidden }");
+  serveSheet(server, "/table_renew/hide.css", "td td:first-child { visibility: hidden }");
   test::PageItems items;
   items.t77 = {{"01.02.2024", "Бухгалтерия", "7.70.500", "r.htm"}};
-  const std::string page =
-      test::releasePageBytes(items, "<base href=\"/css/\"><link rel=stylesheet href=\"hide.css\">");
-  server.setHandler("/table_renew/index.php",
-                    [page](const httplib::Request&, httplib::Response& response) {
-                      response.set_content(page, "text/html");
-                    });
 
-  const auto read =
-      fetch(downloadRequest(test::builtFetchHelper(), server.url("/table_renew/index.php")));
+  const auto read = fetchReleasePage(
+      server, items, "<base href=\"/css/\"><link rel=stylesheet href=\"hide.css\">");
 
   ASSERT_TRUE(read->loaded()) << log();
   test::PlatformItem shown = items.t77[0];
@@ -469,7 +457,7 @@ TEST_F(PageFetchTest, TheHelperParsesWithoutPrivilegesDescriptorsOrSystemCallsBe
       << limits;
 #endif
 
-  const std::size_t answered = readToEnd(ends[0]).size();
+  const std::size_t answered = test::readToEnd(ends[0]).size();
   ::close(ends[0]);
   int exitStatus = 0;
   ::waitpid(pid, &exitStatus, 0);
@@ -518,7 +506,7 @@ TEST_F(PageFetchTest, TheConfinedParserReachesTheNetworkOnlyThroughItsFetcher) {
   // The stalled sheet's connection drops; the page is read without it.
   server.reset();
   std::string error;
-  const std::optional<PageAnswer> answer = decodePageAnswer(readToEnd(ends[0]), error);
+  const std::optional<PageAnswer> answer = decodePageAnswer(test::readToEnd(ends[0]), error);
   ::close(ends[0]);
   int exitStatus = 0;
   ::waitpid(pid, &exitStatus, 0);

@@ -8,32 +8,29 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
+#include "support/forked_child.h"
+
 namespace varnel {
 namespace {
 
-// Each check is one letter on the pipe: 'y' when the call did what the filter means.
+// Each check is one letter of the report: 'y' when the call did what the filter means.
 std::string runConfined() {
-  int ends[2];
-  if (::pipe(ends) != 0) return "no pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(ends[0]);
+  test::ForkedChild child([](const test::ForkedChild::Side& side) {
     std::string failure;
     if (!confineToOpenDescriptors(failure)) ::_exit(2);
-    auto report = [&](bool ok) { (void)!::write(ends[1], ok ? "y" : "n", 1); };
+    auto report = [&](bool ok) { side.report(ok ? "y" : "n"); };
     auto refused = [](long result) { return result == -1 && errno == EPERM; };
     report(refused(::open("/etc/hostname", O_RDONLY)));
     report(refused(::socket(AF_INET, SOCK_STREAM, 0)));
     char* const argv[] = {const_cast<char*>("/bin/true"), nullptr};
     report(refused(::execv("/bin/true", argv)));
-    report(refused(::dup(ends[1])));
+    report(refused(::dup(STDERR_FILENO)));
     // Memory, but nothing executable.
     void* data =
         ::mmap(nullptr, 1 << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -53,19 +50,8 @@ std::string runConfined() {
     report(refused(futex(FUTEX_CMP_REQUEUE_PRIVATE)));
     report(refused(futex(FUTEX_WAKE_OP_PRIVATE)));
 #endif
-    ::_exit(0);
-  }
-  ::close(ends[1]);
-  std::string results;
-  char c;
-  while (::read(ends[0], &c, 1) == 1) results += c;
-  ::close(ends[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return results + " (child ended with status " + std::to_string(status) + ")";
-  }
-  return results;
+  });
+  return child.finish();
 }
 
 TEST(HelperSandbox, AfterTheFilterNoFileSocketOrProgramOnlyMemoryAndOpenDescriptors) {

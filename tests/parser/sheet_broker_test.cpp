@@ -8,7 +8,6 @@
 #include <netdb.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +18,7 @@
 
 #include "fetch/fetcher_sandbox.h"
 #include "fetch/sandbox.h"
+#include "support/forked_child.h"
 #include "support/http_server.h"
 
 namespace varnel {
@@ -26,76 +26,32 @@ namespace {
 
 using test::TestHttpServer;
 
-// A child that starts the broker for a page on the test's server, confines itself as the
-// helper does and runs `asks`; what it writes comes back. It is forked before the server
-// starts its threads: the child of a process with threads can find a lock of the allocator
-// taken for good (the sanitizers' allocator has no fork handler), and the broker forks again.
-// So the child learns the server's address ("http://127.0.0.1:PORT") only once it is up.
 std::string pageOf(const std::string& site) { return site + "/table_renew/index.php"; }
 
+// A child that starts the broker for a page on the test's server, confines itself as the
+// helper does and runs `asks`; what it returns is the report. It is forked before the server
+// starts its threads (the sanitizers' allocator has no fork handler, and the broker forks
+// again), so the child learns the server's address ("http://127.0.0.1:PORT") only once it is
+// up: report(site) sends it.
 class ConfinedChild {
  public:
   using Asks = std::function<std::string(SheetBroker& broker, const std::string& site)>;
 
-  explicit ConfinedChild(const Asks& asks) {
-    int toChild[2];
-    int fromChild[2];
-    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(toChild[1]);
-      ::close(fromChild[0]);
-      const std::string site = readAll(toChild[0]);
-      if (site.empty()) ::_exit(3);
-      SheetBroker broker(pageOf(site), {});
-      broker.start();
-      std::string failure;
-      if (!confineToOpenDescriptors(failure)) ::_exit(2);
-      const std::string report = asks(broker, site);
-      (void)!::write(fromChild[1], report.data(), report.size());
-      ::_exit(0);
-    }
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    toChild_ = toChild[1];
-    fromChild_ = fromChild[0];
-  }
-  ~ConfinedChild() {
-    if (toChild_ >= 0) ::close(toChild_);
-    if (fromChild_ >= 0) ::close(fromChild_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-  ConfinedChild(const ConfinedChild&) = delete;
-  ConfinedChild& operator=(const ConfinedChild&) = delete;
+  explicit ConfinedChild(const Asks& asks)
+      : child_([asks](const test::ForkedChild::Side& side) {
+          const std::string& site = side.input();
+          if (site.empty()) ::_exit(3);
+          SheetBroker broker(pageOf(site), {});
+          broker.start();
+          std::string failure;
+          if (!confineToOpenDescriptors(failure)) ::_exit(2);
+          side.report(asks(broker, site));
+        }) {}
 
-  std::string report(const std::string& site) {
-    if (pid_ <= 0) return "no child";
-    (void)!::write(toChild_, site.data(), site.size());
-    ::close(toChild_);
-    toChild_ = -1;
-    std::string report = readAll(fromChild_);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      report += " (child ended with status " + std::to_string(status) + ")";
-    }
-    return report;
-  }
+  std::string report(const std::string& site) { return child_.finish(site); }
 
  private:
-  static std::string readAll(int fd) {
-    std::string text;
-    char chunk[4096];
-    for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) {
-      text.append(chunk, static_cast<std::size_t>(got));
-    }
-    return text;
-  }
-
-  pid_t pid_ = -1;
-  int toChild_ = -1;
-  int fromChild_ = -1;
+  test::ForkedChild child_;
 };
 
 // The test server under another name: another site.
@@ -198,14 +154,10 @@ TEST(SheetBroker, TheFetcherReachesTheNetworkButStartsNoProgramAndChangesNoFile)
   ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
   const std::string file = dir + "/kept";
   ::close(::open(file.c_str(), O_WRONLY | O_CREAT, 0600));
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(ends[0]);
+  test::ForkedChild child([&file, &dir](const test::ForkedChild::Side& side) {
     std::string failure;
     if (!confineFetcher(failure)) ::_exit(2);
-    auto report = [&](bool ok) { (void)!::write(ends[1], ok ? "y" : "n", 1); };
+    auto report = [&](bool ok) { side.report(ok ? "y" : "n"); };
     auto refused = [](long result) { return result == -1 && errno == EPERM; };
     const int readable = ::open(file.c_str(), O_RDONLY);
     report(readable >= 0);
@@ -224,16 +176,8 @@ TEST(SheetBroker, TheFetcherReachesTheNetworkButStartsNoProgramAndChangesNoFile)
     report(refused(::chmod(file.c_str(), 0777)));
     char* const argv[] = {const_cast<char*>("/bin/true"), nullptr};
     report(refused(::execv("/bin/true", argv)));
-    ::_exit(0);
-  }
-  ::close(ends[1]);
-  std::string results;
-  char c;
-  while (::read(ends[0], &c, 1) == 1) results += c;
-  ::close(ends[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  });
+  const std::string results = child.finish();
   // A file read, a name resolved, a socket; then every write, change and program refused.
   EXPECT_EQ(results, "yyyyyyyyyyyyyy");
   std::vector<std::string> left;
