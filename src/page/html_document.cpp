@@ -4,9 +4,12 @@
 #include <gumbo.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "page/css/document_style.h"
@@ -29,12 +32,31 @@ class TreeArena {
   TreeArena() = default;
   TreeArena(const TreeArena&) = delete;
   TreeArena& operator=(const TreeArena&) = delete;
+#ifdef VARNEL_SANITIZED
+  // Every block from the heap, one by one, where the sanitizer watches its bounds and life.
+  ~TreeArena() {
+    for (void* block : live_) std::free(block);
+  }
+  static void* allocate(void* arena, std::size_t size) {
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block != nullptr) static_cast<TreeArena*>(arena)->live_.insert(block);
+    return block;
+  }
+  static void release(void* arena, void* block) {
+    if (block != nullptr && static_cast<TreeArena*>(arena)->live_.erase(block) == 1) {
+      std::free(block);
+    }
+  }
+
+ private:
+  std::unordered_set<void*> live_;
+#else
   ~TreeArena() {
     for (void* chunk : chunks_) std::free(chunk);
-    while (large_ != nullptr) {
-      Large* next = large_->next;
-      std::free(large_);
-      large_ = next;
+    while (huge_ != nullptr) {
+      Run* next = huge_->next;
+      std::free(huge_->raw);
+      huge_ = next;
     }
   }
 
@@ -46,79 +68,127 @@ class TreeArena {
   }
 
  private:
-  static constexpr std::size_t kAlign = 16;
-#ifdef VARNEL_SANITIZED
-  // Every block from the heap, one by one, where the sanitizer watches its bounds and life.
-  static constexpr std::size_t kLargest = 0;
-#else
-  static constexpr std::size_t kLargest = 1024;  // bigger blocks come from the heap
-#endif
-  static constexpr std::size_t kChunk = 1u << 20;
+  // The blocks of one size lie side by side in runs of their own, with no header in front of
+  // each: a walk over the tree's nodes reads the nodes and little else, two cache lines for
+  // each. A block finds its run by its address.
+  static constexpr std::size_t kGrain = 8;  // gumbo's blocks hold pointers and integers at most
+  static constexpr std::size_t kLargest = 1024;  // the largest block of a size class
+  static constexpr std::size_t kRun = std::size_t{1} << 16;
+  static constexpr std::size_t kChunk = std::size_t{1} << 20;  // runs at a time
+  static constexpr std::size_t kLine = 64;  // the run's header takes the first cache line
+  // A medium block (up to a run) is cut from a run of medium blocks and kept until the arena
+  // goes; a huge one has a run of its own, freed with the block.
+  static constexpr std::size_t kMedium = 0;
+  static constexpr std::size_t kHuge = ~std::size_t{0};
 
-  // In front of every block; a free small block holds the next free one of its size.
-  struct alignas(kAlign) Header {
-    std::size_t size;  // rounded; 0 for a large block
-    void* nextFree;
+  struct Run {
+    std::size_t size;  // of its blocks: rounded, kMedium or kHuge
+    void* raw;         // of a huge run: what the heap gave
+    Run* prev;         // of a huge run: the list the arena frees them from
+    Run* next;
   };
-  // In front of a large block's header: the list the arena frees them from.
-  struct alignas(kAlign) Large {
-    Large* prev;
-    Large* next;
+  static_assert(sizeof(Run) <= kLine);
+
+  struct Free {
+    Free* next;
   };
+
+  // Where new blocks of one size are cut.
+  struct Cut {
+    char* next = nullptr;
+    char* end = nullptr;
+  };
+
+  static Run* runOf(void* block) {
+    return reinterpret_cast<Run*>(reinterpret_cast<std::uintptr_t>(block) & ~(kRun - 1));
+  }
 
   void* allocate(std::size_t size) {
-    // Never 0: a small block's size tells it from a large one.
-    const std::size_t rounded = size == 0 ? kAlign : (size + kAlign - 1) / kAlign * kAlign;
-    if (rounded > kLargest) {
-      void* raw = std::malloc(sizeof(Large) + sizeof(Header) + size);
-      if (raw == nullptr) return nullptr;
-      auto* large = static_cast<Large*>(raw);
-      large->prev = nullptr;
-      large->next = large_;
-      if (large_ != nullptr) large_->prev = large;
-      large_ = large;
-      auto* header = reinterpret_cast<Header*>(large + 1);
-      header->size = 0;
-      return header + 1;
+    const std::size_t rounded = size == 0 ? kGrain : (size + kGrain - 1) / kGrain * kGrain;
+    if (rounded <= kLargest) {
+      const std::size_t cls = rounded / kGrain - 1;
+      if (Free* block = free_[cls]) {
+        free_[cls] = block->next;
+        return block;
+      }
+      return cut(cuts_[cls], rounded, rounded);
     }
-    const std::size_t cls = rounded / kAlign;
-    if (void* block = free_[cls]) {
-      free_[cls] = (static_cast<Header*>(block) - 1)->nextFree;
-      return block;
+    if (rounded <= kRun - kLine) {
+      return cut(medium_, rounded, kMedium);
     }
-    const std::size_t need = sizeof(Header) + rounded;
-    if (static_cast<std::size_t>(end_ - next_) < need) {
-      void* chunk = std::malloc(kChunk);
-      if (chunk == nullptr) return nullptr;
-      chunks_.push_back(chunk);
-      next_ = static_cast<char*>(chunk);
-      end_ = next_ + kChunk;
-    }
-    auto* header = reinterpret_cast<Header*>(next_);
-    next_ += need;
-    header->size = rounded;
-    return header + 1;
+    return hugeBlock(size);
   }
 
   void release(void* block) {
-    Header* header = static_cast<Header*>(block) - 1;
-    if (header->size == 0) {
-      Large* large = reinterpret_cast<Large*>(header) - 1;
-      (large->prev != nullptr ? large->prev->next : large_) = large->next;
-      if (large->next != nullptr) large->next->prev = large->prev;
-      std::free(large);
+    Run* run = runOf(block);
+    if (run->size == kMedium) {
       return;
     }
-    const std::size_t cls = header->size / kAlign;
-    header->nextFree = free_[cls];
-    free_[cls] = block;
+    if (run->size == kHuge) {
+      (run->prev != nullptr ? run->prev->next : huge_) = run->next;
+      if (run->next != nullptr) run->next->prev = run->prev;
+      std::free(run->raw);
+      return;
+    }
+    Free* freed = static_cast<Free*>(block);
+    const std::size_t cls = run->size / kGrain - 1;
+    freed->next = free_[cls];
+    free_[cls] = freed;
+  }
+
+  // A block of `rounded` bytes from the run `cut` is cutting, or from a new run of blocks of
+  // `size`.
+  void* cut(Cut& cut, std::size_t rounded, std::size_t size) {
+    if (static_cast<std::size_t>(cut.end - cut.next) < rounded) {
+      char* run = newRun();
+      if (run == nullptr) return nullptr;
+      *reinterpret_cast<Run*>(run) = {size, nullptr, nullptr, nullptr};
+      cut.next = run + kLine;
+      cut.end = run + kRun;
+    }
+    void* block = cut.next;
+    cut.next += rounded;
+    return block;
+  }
+
+  char* newRun() {
+    if (nextRun_ == chunkEnd_) {
+      // One run's worth more than the chunk, to align the chunk's runs on their size.
+      void* raw = std::malloc(kChunk + kRun);
+      if (raw == nullptr) return nullptr;
+      chunks_.push_back(raw);
+      nextRun_ = aligned(raw);
+      chunkEnd_ = nextRun_ + kChunk;
+    }
+    char* run = nextRun_;
+    nextRun_ += kRun;
+    return run;
+  }
+
+  void* hugeBlock(std::size_t size) {
+    if (size > std::numeric_limits<std::size_t>::max() - kRun - kLine) return nullptr;
+    void* raw = std::malloc(size + kRun + kLine);
+    if (raw == nullptr) return nullptr;
+    auto* run = reinterpret_cast<Run*>(aligned(raw));
+    *run = {kHuge, raw, nullptr, huge_};
+    if (huge_ != nullptr) huge_->prev = run;
+    huge_ = run;
+    return reinterpret_cast<char*>(run) + kLine;
+  }
+
+  static char* aligned(void* raw) {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(raw);
+    return static_cast<char*>(raw) + ((kRun - at % kRun) % kRun);
   }
 
   std::vector<void*> chunks_;
-  char* next_ = nullptr;
-  char* end_ = nullptr;
-  std::array<void*, kLargest / kAlign + 1> free_{};
-  Large* large_ = nullptr;
+  char* nextRun_ = nullptr;
+  char* chunkEnd_ = nullptr;
+  std::array<Cut, kLargest / kGrain> cuts_{};
+  std::array<Free*, kLargest / kGrain> free_{};
+  Cut medium_;
+  Run* huge_ = nullptr;
+#endif
 };
 
 // Gumbo's defaults keep every parse error with a copy of the stack of open elements, which
