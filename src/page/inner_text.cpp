@@ -644,20 +644,24 @@ bool outOfFlowBy(std::optional<std::string_view> value, bool parent,
 Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
               const css::AuthorStyle& author) {
   using css::Property;
+  const css::AuthorStyle::Values values = author.valuesOf(node);
+  const auto valueOf = [&values](Property property) {
+    return values[static_cast<std::size_t>(property)];
+  };
   Layout out = ua;
   Context& kids = out.children;
   kids.whiteSpace =
-      inheritedValue(author.valueOf(node, Property::WhiteSpaceCollapse), parent.whiteSpace,
+      inheritedValue(valueOf(Property::WhiteSpaceCollapse), parent.whiteSpace,
                      ua.children.whiteSpace, WhiteSpace::Collapse, parseWhiteSpace);
-  kids.wraps = inheritedValue(author.valueOf(node, Property::TextWrapMode), parent.wraps,
+  kids.wraps = inheritedValue(valueOf(Property::TextWrapMode), parent.wraps,
                               ua.children.wraps, true, parseWraps);
   // A select draws its options itself: their own visibility does not count.
   kids.visibility =
       parent.scope == Scope::Select || parent.scope == Scope::OptGroup
           ? parent.visibility
-          : inheritedValue(author.valueOf(node, Property::Visibility), parent.visibility,
+          : inheritedValue(valueOf(Property::Visibility), parent.visibility,
                            parent.visibility, Visibility::Visible, parseVisibility);
-  kids.transform = inheritedValue(author.valueOf(node, Property::TextTransform), parent.transform,
+  kids.transform = inheritedValue(valueOf(Property::TextTransform), parent.transform,
                                   resetsTextTransform(node) ? Transform{} : parent.transform,
                                   Transform{}, parseTransform);
   out.visible = kids.visibility == Visibility::Visible;
@@ -665,7 +669,7 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
   const Display uaDisplay{ua.box, ua.table, false, false, isHtml(node, GUMBO_TAG_RUBY)};
   Display display = uaDisplay;
   const Restyle restyle = restyleOf(node, parent);
-  if (const auto value = author.valueOf(node, Property::Display)) {
+  if (const auto value = valueOf(Property::Display)) {
     if (*value == "inherit") {
       display = parent.display;
     } else if (*value == "initial" || *value == "unset") {
@@ -706,10 +710,10 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
       node->parent->type == GUMBO_NODE_DOCUMENT && box != Box::None) {
     box = box == Box::Contents ? Box::Block : blockified(box);
   }
-  const bool floats = outOfFlowBy(author.valueOf(node, Property::Float), parent.floats,
+  const bool floats = outOfFlowBy(valueOf(Property::Float), parent.floats,
                                   [](std::string_view v) { return v != "none"; });
   const bool positioned =
-      outOfFlowBy(author.valueOf(node, Property::Position), parent.positioned,
+      outOfFlowBy(valueOf(Property::Position), parent.positioned,
                   [](std::string_view v) { return v == "absolute" || v == "fixed"; });
   const bool boxed = box != Box::None && box != Box::Contents && box != Box::Break;
   // A flex or grid item does not float: it stays in its container's flow. An absolutely
@@ -738,7 +742,7 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
   kids.inlinifyChildren = box == Box::Contents ? parent.inlinifyChildren : display.ruby && boxed;
   kids.floats = floats;
   kids.positioned = positioned;
-  if (const auto value = author.valueOf(node, Property::UnicodeBidi)) {
+  if (const auto value = valueOf(Property::UnicodeBidi)) {
     if (*value == "inherit") {
       kids.isolates = parent.isolates;
     } else if (*value != "revert") {
