@@ -281,10 +281,11 @@ std::vector<HtmlElement> HtmlElement::cells() const {
 }
 
 std::string HtmlElement::innerText() const {
-  return node_ == nullptr ? std::string() : innerTextOf(node_, style_);
+  return node_ == nullptr ? std::string() : innerTextOf(node_, style_, lineStarts_);
 }
 
-HtmlRow::HtmlRow(const HtmlElement& row) : cells_(row.cells()), rendering_(row.node_, row.style_) {}
+HtmlRow::HtmlRow(const HtmlElement& row)
+    : cells_(row.cells()), rendering_(row.node_, row.style_, row.lineStarts_) {}
 
 std::string HtmlRow::cellText(std::size_t cell) const {
   return rendering_.innerTextOf(cells_.at(cell).node_);
@@ -296,6 +297,7 @@ struct HtmlDocument::Impl {
   GumboOutput* output = nullptr;
   std::vector<HtmlElement> tables;
   std::unique_ptr<css::AuthorStyle> style;  // reads the tree: goes first
+  LineStarts lineStarts;
 };
 
 HtmlDocument::HtmlDocument() : impl_(std::make_unique<Impl>()) {}
@@ -340,7 +342,7 @@ std::shared_ptr<HtmlDocument> HtmlDocument::build(std::string utf8, const Outlin
   const css::AuthorStyle* style = impl.style.get();
   impl.tables.reserve(tables.size());
   for (const GumboNode* table : tables) {
-    impl.tables.push_back(HtmlElement(table, style));
+    impl.tables.push_back(HtmlElement(table, style, &impl.lineStarts));
   }
   return doc;
 }
@@ -357,7 +359,7 @@ HtmlElement HtmlDocument::elementById(std::string_view id) const {
     }
     const GumboAttribute* attr = findAttribute(child, "id");
     if (attr != nullptr && id == attr->value) {
-      found = HtmlElement(child, impl_->style.get());
+      found = HtmlElement(child, impl_->style.get(), &impl_->lineStarts);
     }
     return !found;
   });

@@ -46,11 +46,15 @@ class HtmlElement {
  private:
   friend class HtmlDocument;
   friend class HtmlRow;
-  HtmlElement(const GumboInternalNode* node, const css::AuthorStyle* style) noexcept
-      : node_(node), style_(style) {}
-  HtmlElement near(const GumboInternalNode* node) const noexcept { return {node, style_}; }
+  HtmlElement(const GumboInternalNode* node, const css::AuthorStyle* style,
+              LineStarts* lineStarts) noexcept
+      : node_(node), style_(style), lineStarts_(lineStarts) {}
+  HtmlElement near(const GumboInternalNode* node) const noexcept {
+    return {node, style_, lineStarts_};
+  }
   const GumboInternalNode* node_ = nullptr;
   const css::AuthorStyle* style_ = nullptr;  // the document's, nothing without author style
+  LineStarts* lineStarts_ = nullptr;         // the document's
 };
 
 // A table row's td and th cells with their rendered texts. What the row's ancestors hand down
