@@ -9,6 +9,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -287,8 +288,28 @@ std::string HtmlElement::innerText() const {
 HtmlRow::HtmlRow(const HtmlElement& row)
     : cells_(row.cells()), rendering_(row.node_, row.style_, row.lineStarts_) {}
 
+HtmlRow::HtmlRow(const HtmlElement& row, const ChildRendering& group)
+    : cells_(row.cells()), rendering_(group, row.node_) {}
+
 std::string HtmlRow::cellText(std::size_t cell) const {
   return rendering_.innerTextOf(cells_.at(cell).node_);
+}
+
+HtmlTableRows::HtmlTableRows(const HtmlElement& table) : rows_(table.rows()) {
+  std::unordered_map<const GumboNode*, std::size_t> groups;
+  groupOf_.reserve(rows_.size());
+  for (const HtmlElement& row : rows_) {
+    const GumboNode* parent = row.node_->parent;
+    const auto [group, added] = groups.try_emplace(parent, groups_.size());
+    if (added) {
+      groups_.emplace_back(parent, row.style_, row.lineStarts_);
+    }
+    groupOf_.push_back(group->second);
+  }
+}
+
+HtmlRow HtmlTableRows::row(std::size_t index) const {
+  return HtmlRow(rows_.at(index), groups_[groupOf_[index]]);
 }
 
 struct HtmlDocument::Impl {

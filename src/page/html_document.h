@@ -46,6 +46,7 @@ class HtmlElement {
  private:
   friend class HtmlDocument;
   friend class HtmlRow;
+  friend class HtmlTableRows;
   HtmlElement(const GumboInternalNode* node, const css::AuthorStyle* style,
               LineStarts* lineStarts) noexcept
       : node_(node), style_(style), lineStarts_(lineStarts) {}
@@ -68,8 +69,26 @@ class HtmlRow {
   std::string cellText(std::size_t cell) const;
 
  private:
+  friend class HtmlTableRows;
+  HtmlRow(const HtmlElement& row, const ChildRendering& group);
   std::vector<HtmlElement> cells_;
   ChildRendering rendering_;
+};
+
+// A table's rows, as HtmlElement::rows() gives them, each with its cells and their texts as
+// HtmlRow has them. What the table's row groups hand down to their rows is worked out once
+// for each group, not once for each row.
+class HtmlTableRows {
+ public:
+  explicit HtmlTableRows(const HtmlElement& table);
+
+  std::size_t size() const noexcept { return rows_.size(); }
+  HtmlRow row(std::size_t index) const;
+
+ private:
+  std::vector<HtmlElement> rows_;
+  std::vector<ChildRendering> groups_;  // the rows' parents: the table and its row groups
+  std::vector<std::size_t> groupOf_;    // by row
 };
 
 namespace css {

@@ -1855,6 +1855,30 @@ ChildRendering::ChildRendering(const GumboNode* parent, const css::AuthorStyle* 
   }
 }
 
+ChildRendering::ChildRendering(const ChildRendering& above, const GumboNode* parent)
+    : parent_(parent),
+      author_(above.author_),
+      lineStarts_(above.lineStarts_),
+      rendered_(above.rendered_),
+      quirks_(above.quirks_),
+      context_(std::make_unique<Context>(*above.context_)),
+      lineRoot_(above.lineRoot_ != nullptr ? above.lineRoot_ : above.parent_),
+      lineContext_(std::make_unique<Context>(above.lineRoot_ != nullptr ? *above.lineContext_
+                                                                        : *above.context_)) {
+  if (rendered_) {
+    const Layout layout =
+        childLayout(above.parent_, parent, *above.context_, Sheet{quirks_, author_});
+    rendered_ =
+        layout.box != Box::None && layout.box != Box::Atomic && layout.box != Box::EmptyBlock;
+    // A block (and the root element) holds its own line: its children alone share it.
+    if (above.parent_->type == GUMBO_NODE_DOCUMENT ||
+        (layout.box != Box::Inline && layout.box != Box::Contents)) {
+      lineRoot_ = nullptr;
+    }
+    *context_ = layout.children;
+  }
+}
+
 ChildRendering::~ChildRendering() = default;
 ChildRendering::ChildRendering(ChildRendering&&) noexcept = default;
 ChildRendering& ChildRendering::operator=(ChildRendering&&) noexcept = default;

@@ -41,6 +41,9 @@ class ChildRendering {
   // `lineStarts` the document's, or nothing to find them for each read anew.
   explicit ChildRendering(const GumboInternalNode* parent, const css::AuthorStyle* author = nullptr,
                           LineStarts* lineStarts = nullptr);
+  // The same for the children of `parent`, a child of `above`'s parent: worked out from what
+  // `above` found, not from the document down (the rows of one row group share it).
+  ChildRendering(const ChildRendering& above, const GumboInternalNode* parent);
   ~ChildRendering();
   ChildRendering(ChildRendering&&) noexcept;
   ChildRendering& operator=(ChildRendering&&) noexcept;
