@@ -4,6 +4,7 @@
 #include <gumbo.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -72,18 +73,20 @@ class TreeArena {
   // The blocks of one size lie side by side in runs of their own, with no header in front of
   // each: a walk over the tree's nodes reads the nodes and little else, two cache lines for
   // each. A block finds its run by its address.
+  // The sizes of blocks: steps of kGrain up to kSmall, then powers of two (the sizes of
+  // gumbo's growing buffers) up to kLargest. A bigger block has a run of its own, freed with
+  // the block.
   static constexpr std::size_t kGrain = 8;  // gumbo's blocks hold pointers and integers at most
-  static constexpr std::size_t kLargest = 1024;  // the largest block of a size class
+  static constexpr std::size_t kSmall = 1024;
+  static constexpr std::size_t kLargest = 16384;
+  static constexpr std::size_t kClasses = kSmall / kGrain + 4;  // 2, 4, 8 and 16 KiB
   static constexpr std::size_t kRun = std::size_t{1} << 16;
   static constexpr std::size_t kChunk = std::size_t{1} << 20;  // runs at a time
   static constexpr std::size_t kLine = 64;  // the run's header takes the first cache line
-  // A medium block (up to a run) is cut from a run of medium blocks and kept until the arena
-  // goes; a huge one has a run of its own, freed with the block.
-  static constexpr std::size_t kMedium = 0;
   static constexpr std::size_t kHuge = ~std::size_t{0};
 
   struct Run {
-    std::size_t size;  // of its blocks: rounded, kMedium or kHuge
+    std::size_t size;  // of its blocks: rounded, or kHuge
     void* raw;         // of a huge run: what the heap gave
     Run* prev;         // of a huge run: the list the arena frees them from
     Run* next;
@@ -104,27 +107,28 @@ class TreeArena {
     return reinterpret_cast<Run*>(reinterpret_cast<std::uintptr_t>(block) & ~(kRun - 1));
   }
 
+  static std::size_t classOf(std::size_t rounded) {
+    return rounded <= kSmall ? rounded / kGrain - 1
+                             : kSmall / kGrain - 1 + (std::countr_zero(rounded) - 10);
+  }
+
   void* allocate(std::size_t size) {
-    const std::size_t rounded = size == 0 ? kGrain : (size + kGrain - 1) / kGrain * kGrain;
-    if (rounded <= kLargest) {
-      const std::size_t cls = rounded / kGrain - 1;
-      if (Free* block = free_[cls]) {
-        free_[cls] = block->next;
-        return block;
-      }
-      return cut(cuts_[cls], rounded, rounded);
+    if (size > kLargest) {
+      return hugeBlock(size);
     }
-    if (rounded <= kRun - kLine) {
-      return cut(medium_, rounded, kMedium);
+    const std::size_t rounded = size == 0        ? kGrain
+                                : size <= kSmall ? (size + kGrain - 1) / kGrain * kGrain
+                                                 : std::bit_ceil(size);
+    const std::size_t cls = classOf(rounded);
+    if (Free* block = free_[cls]) {
+      free_[cls] = block->next;
+      return block;
     }
-    return hugeBlock(size);
+    return cut(cuts_[cls], rounded);
   }
 
   void release(void* block) {
     Run* run = runOf(block);
-    if (run->size == kMedium) {
-      return;
-    }
     if (run->size == kHuge) {
       (run->prev != nullptr ? run->prev->next : huge_) = run->next;
       if (run->next != nullptr) run->next->prev = run->prev;
@@ -132,18 +136,17 @@ class TreeArena {
       return;
     }
     Free* freed = static_cast<Free*>(block);
-    const std::size_t cls = run->size / kGrain - 1;
+    const std::size_t cls = classOf(run->size);
     freed->next = free_[cls];
     free_[cls] = freed;
   }
 
-  // A block of `rounded` bytes from the run `cut` is cutting, or from a new run of blocks of
-  // `size`.
-  void* cut(Cut& cut, std::size_t rounded, std::size_t size) {
+  // A block of `rounded` bytes from the run `cut` is cutting, or from a new run of them.
+  void* cut(Cut& cut, std::size_t rounded) {
     if (static_cast<std::size_t>(cut.end - cut.next) < rounded) {
       char* run = newRun();
       if (run == nullptr) return nullptr;
-      *reinterpret_cast<Run*>(run) = {size, nullptr, nullptr, nullptr};
+      *reinterpret_cast<Run*>(run) = {rounded, nullptr, nullptr, nullptr};
       cut.next = run + kLine;
       cut.end = run + kRun;
     }
@@ -185,9 +188,8 @@ class TreeArena {
   std::vector<void*> chunks_;
   char* nextRun_ = nullptr;
   char* chunkEnd_ = nullptr;
-  std::array<Cut, kLargest / kGrain> cuts_{};
-  std::array<Free*, kLargest / kGrain> free_{};
-  Cut medium_;
+  std::array<Cut, kClasses> cuts_{};
+  std::array<Free*, kClasses> free_{};
   Run* huge_ = nullptr;
 #endif
 };
