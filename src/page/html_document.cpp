@@ -41,13 +41,18 @@ class TreeArena {
   }
   static void* allocate(void* arena, std::size_t size) {
     void* block = std::malloc(size == 0 ? 1 : size);
-    if (block != nullptr) static_cast<TreeArena*>(arena)->live_.insert(block);
+    if (block == nullptr) return nullptr;
+    try {
+      static_cast<TreeArena*>(arena)->live_.insert(block);
+    } catch (const std::bad_alloc&) {  // gumbo is C: it is told by a null block
+      std::free(block);
+      return nullptr;
+    }
     return block;
   }
   static void release(void* arena, void* block) {
-    if (block != nullptr && static_cast<TreeArena*>(arena)->live_.erase(block) == 1) {
-      std::free(block);
-    }
+    static_cast<TreeArena*>(arena)->live_.erase(block);
+    std::free(block);
   }
 
  private:
@@ -72,10 +77,9 @@ class TreeArena {
  private:
   // The blocks of one size lie side by side in runs of their own, with no header in front of
   // each: a walk over the tree's nodes reads the nodes and little else, two cache lines for
-  // each. A block finds its run by its address.
-  // The sizes of blocks: steps of kGrain up to kSmall, then powers of two (the sizes of
-  // gumbo's growing buffers) up to kLargest. A bigger block has a run of its own, freed with
-  // the block.
+  // each. A block finds its run by its address. The sizes: steps of kGrain up to kSmall, then
+  // powers of two (those of gumbo's growing buffers) up to kLargest; a bigger block has a run
+  // of its own, freed with the block.
   static constexpr std::size_t kGrain = 8;  // gumbo's blocks hold pointers and integers at most
   static constexpr std::size_t kSmall = 1024;
   static constexpr std::size_t kLargest = 16384;
@@ -109,7 +113,7 @@ class TreeArena {
 
   static std::size_t classOf(std::size_t rounded) {
     return rounded <= kSmall ? rounded / kGrain - 1
-                             : kSmall / kGrain - 1 + (std::countr_zero(rounded) - 10);
+                             : kSmall / kGrain + std::countr_zero(rounded / (2 * kSmall));
   }
 
   void* allocate(std::size_t size) {
