@@ -2,7 +2,8 @@
 // Reading a release page of realistic size: gumbo's bare parse against the whole read
 // (decode, parse, the page's own style, three readers), on the page without a style sheet
 // and on the page with a site's 20 KB sheet. The whole read should stay close to the bare
-// parse of the same bytes.
+// parse of the same bytes. And the whole read of a page whose every cell is inline, in a
+// line as long as the page.
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
 
@@ -54,10 +55,13 @@ void BM_GumboParse(benchmark::State& state) { gumboParse(state, pageBytes()); }
 void BM_WholeRead(benchmark::State& state) { wholeRead(state, pageBytes()); }
 void BM_GumboParseStyled(benchmark::State& state) { gumboParse(state, styledPageBytes()); }
 void BM_WholeReadStyled(benchmark::State& state) { wholeRead(state, styledPageBytes()); }
+// A page whose every cell is inline, in a body that is one line.
+void BM_WholeReadInline(benchmark::State& state) { wholeRead(state, inlinePageBytes()); }
 BENCHMARK(BM_GumboParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GumboParseStyled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeReadStyled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeReadInline)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace varnel

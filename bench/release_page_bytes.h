@@ -60,25 +60,29 @@ inline void appendRow(std::string& page, int n, bool reglament) {
 }
 
 // A page shaped like the release page: five layout tables (two nested), then the 7.7,
-// regulated-reporting and 8.1 tables with a nested table between the last two.
+// regulated-reporting and 8.1 tables with a nested table between the last two, with
+// `productRows` rows in all.
+inline std::string releasePage(int productRows) {
+  std::string page = "<html><head><title>Таблица обновлений</title></head><body>\n";
+  page += "<table><tr><td><table><tr><td><a href=\"/\">Главная</a></td></tr></table></td>";
+  page += "<td><table><tr><td>Новости</td></tr></table></td></tr></table>\n";
+  page += "<table><tr><td>Меню</td></tr></table>\n<table><tr><td>Обновлено</td></tr></table>\n";
+  const int perTable = productRows / 3;
+  appendHeading(page, "Конфигурации для 1С:Предприятие 7.7", 4);
+  for (int n = 0; n < perTable; ++n) appendRow(page, n, false);
+  page += "</table>\n";
+  appendHeading(page, "Регламентированная отчетность", 5);
+  for (int n = 0; n < perTable; ++n) appendRow(page, n, true);
+  page += "</table>\n<table><tr><td>Примечание</td></tr></table>\n";
+  appendHeading(page, "Конфигурации для 1С:Предприятие 8.1", 4);
+  for (int n = 0; n < perTable; ++n) appendRow(page, n, false);
+  page += "</table>\n<table><tr><td>Варнел</td></tr></table>\n</body></html>\n";
+  return toCp1251(page);
+}
+
+// The release page of the benchmarks, with kProductRows rows.
 inline const std::string& pageBytes() {
-  static const std::string bytes = [] {
-    std::string page = "<html><head><title>Таблица обновлений</title></head><body>\n";
-    page += "<table><tr><td><table><tr><td><a href=\"/\">Главная</a></td></tr></table></td>";
-    page += "<td><table><tr><td>Новости</td></tr></table></td></tr></table>\n";
-    page += "<table><tr><td>Меню</td></tr></table>\n<table><tr><td>Обновлено</td></tr></table>\n";
-    const int perTable = kProductRows / 3;
-    appendHeading(page, "Конфигурации для 1С:Предприятие 7.7", 4);
-    for (int n = 0; n < perTable; ++n) appendRow(page, n, false);
-    page += "</table>\n";
-    appendHeading(page, "Регламентированная отчетность", 5);
-    for (int n = 0; n < perTable; ++n) appendRow(page, n, true);
-    page += "</table>\n<table><tr><td>Примечание</td></tr></table>\n";
-    appendHeading(page, "Конфигурации для 1С:Предприятие 8.1", 4);
-    for (int n = 0; n < perTable; ++n) appendRow(page, n, false);
-    page += "</table>\n<table><tr><td>Варнел</td></tr></table>\n</body></html>\n";
-    return toCp1251(page);
-  }();
+  static const std::string bytes = releasePage(kProductRows);
   return bytes;
 }
 

@@ -86,4 +86,16 @@ inline const std::string& styledPageBytes() {
   return bytes;
 }
 
+// A release page of 3,000 rows whose every element in the body is inline: the body is one
+// line, and every cell's text is read in it.
+inline const std::string& inlinePageBytes() {
+  static const std::string bytes = [] {
+    std::string page = releasePage(3000);
+    const std::string head = "<head>";
+    page.insert(page.find(head) + head.size(), "<style>body, body * { display: inline }</style>");
+    return page;
+  }();
+  return bytes;
+}
+
 }  // namespace varnel

@@ -70,36 +70,62 @@ inline bool attributeIs(const GumboNode* node, std::string_view name, std::strin
   return attr != nullptr && equalsIgnoringAsciiCase(attr->value, value);
 }
 
-// The nodes below `root` in tree order, walked with a stack of its own so that a deeply
-// nested page can't exhaust the call stack. `enter(child, parentState)` gives the state to
-// walk the child's own nodes with, or nothing to pass over them; `leave(childState,
-// parentState)` runs once they are done. The root itself is neither entered nor left.
-template <typename State, typename Enter, typename Leave>
-void walk(const GumboNode* root, State rootState, Enter&& enter, Leave&& leave) {
+// The nodes below `root` in tree order, from `from` (a node below `root`, or `root` itself
+// for all of them) to the end, walked with a stack of its own so that a deeply nested page
+// can't exhaust the call stack. Of the nodes before `from`, only its ancestors are entered,
+// and their children before it are passed over. `enter(child, parentState)` gives the state
+// to walk the child's own nodes with, or nothing to pass over them; `leave(childState,
+// parentState)` runs once they are done. The root itself is neither entered nor left. The
+// walk ends as soon as `stop()` is true after an enter or a leave; what is open then is not
+// left.
+template <typename State, typename Enter, typename Leave, typename Stop>
+void walkFrom(const GumboNode* root, const GumboNode* from, State rootState, Enter&& enter,
+              Leave&& leave, Stop&& stop) {
   struct Frame {
     const GumboNode* node;
     unsigned next;  // index of the next child to visit
     State state;
   };
+  std::vector<const GumboNode*> path;  // from `from` up to a child of the root
+  for (const GumboNode* node = from; node != root; node = node->parent) {
+    path.push_back(node);
+  }
+  const auto firstChild = [&path]() -> unsigned {
+    return path.empty() ? 0 : static_cast<unsigned>(path.back()->index_within_parent);
+  };
   std::vector<Frame> stack;
-  stack.push_back({root, 0, std::move(rootState)});
+  stack.push_back({root, firstChild(), std::move(rootState)});
   while (!stack.empty()) {
     Frame& frame = stack.back();
     const GumboVector& children = childNodes(frame.node);
-    if (frame.next == children.length) {
+    if (frame.next >= children.length) {
       const Frame done = std::move(frame);
       stack.pop_back();
       if (!stack.empty()) {
         leave(done.state, stack.back().state);
+        if (stop()) return;
       }
       continue;
     }
     const GumboNode* child = childAt(children, frame.next++);
     std::optional<State> inner = enter(child, frame.state);
     if (inner) {
-      stack.push_back({child, 0, std::move(*inner)});
+      unsigned first = 0;
+      if (!path.empty() && child == path.back()) {
+        path.pop_back();
+        first = firstChild();
+      }
+      stack.push_back({child, first, std::move(*inner)});
     }
+    if (stop()) return;
   }
+}
+
+// The whole walk below `root`, to the end.
+template <typename State, typename Enter, typename Leave>
+void walk(const GumboNode* root, State rootState, Enter&& enter, Leave&& leave) {
+  walkFrom(root, root, std::move(rootState), std::forward<Enter>(enter), std::forward<Leave>(leave),
+           [] { return false; });
 }
 
 // The same walk for visitors that keep no state per level: `enter(child)` says whether to

@@ -4,11 +4,16 @@
 #include <gumbo.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "page/css/document_style.h"
@@ -32,12 +37,36 @@ class TreeArena {
   TreeArena() = default;
   TreeArena(const TreeArena&) = delete;
   TreeArena& operator=(const TreeArena&) = delete;
+#ifdef VARNEL_SANITIZED
+  // Every block from the heap, one by one, where the sanitizer watches its bounds and life.
+  ~TreeArena() {
+    for (void* block : live_) std::free(block);
+  }
+  static void* allocate(void* arena, std::size_t size) {
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr) return nullptr;
+    try {
+      static_cast<TreeArena*>(arena)->live_.insert(block);
+    } catch (const std::bad_alloc&) {  // gumbo is C: it is told by a null block
+      std::free(block);
+      return nullptr;
+    }
+    return block;
+  }
+  static void release(void* arena, void* block) {
+    static_cast<TreeArena*>(arena)->live_.erase(block);
+    std::free(block);
+  }
+
+ private:
+  std::unordered_set<void*> live_;
+#else
   ~TreeArena() {
     for (void* chunk : chunks_) std::free(chunk);
-    while (large_ != nullptr) {
-      Large* next = large_->next;
-      std::free(large_);
-      large_ = next;
+    while (huge_ != nullptr) {
+      Run* next = huge_->next;
+      std::free(huge_->raw);
+      huge_ = next;
     }
   }
 
@@ -49,79 +78,127 @@ class TreeArena {
   }
 
  private:
-  static constexpr std::size_t kAlign = 16;
-#ifdef VARNEL_SANITIZED
-  // Every block from the heap, one by one, where the sanitizer watches its bounds and life.
-  static constexpr std::size_t kLargest = 0;
-#else
-  static constexpr std::size_t kLargest = 1024;  // bigger blocks come from the heap
-#endif
-  static constexpr std::size_t kChunk = 1u << 20;
+  // The blocks of one size lie side by side in runs of their own, with no header in front of
+  // each: a walk over the tree's nodes reads the nodes and little else, two cache lines for
+  // each. A block finds its run by its address. The sizes: steps of kGrain up to kSmall, then
+  // powers of two (those of gumbo's growing buffers) up to kLargest; a bigger block has a run
+  // of its own, freed with the block.
+  static constexpr std::size_t kGrain = 8;  // gumbo's blocks hold pointers and integers at most
+  static constexpr std::size_t kSmall = 1024;
+  static constexpr std::size_t kLargest = 16384;
+  static constexpr std::size_t kClasses = kSmall / kGrain + 4;  // 2, 4, 8 and 16 KiB
+  static constexpr std::size_t kRun = std::size_t{1} << 16;
+  static constexpr std::size_t kChunk = std::size_t{1} << 20;  // runs at a time
+  static constexpr std::size_t kLine = 64;  // the run's header takes the first cache line
+  static constexpr std::size_t kHuge = ~std::size_t{0};
 
-  // In front of every block; a free small block holds the next free one of its size.
-  struct alignas(kAlign) Header {
-    std::size_t size;  // rounded; 0 for a large block
-    void* nextFree;
+  struct Run {
+    std::size_t size;  // of its blocks: rounded, or kHuge
+    void* raw;         // of a huge run: what the heap gave
+    Run* prev;         // of a huge run: the list the arena frees them from
+    Run* next;
   };
-  // In front of a large block's header: the list the arena frees them from.
-  struct alignas(kAlign) Large {
-    Large* prev;
-    Large* next;
+  static_assert(sizeof(Run) <= kLine);
+
+  struct Free {
+    Free* next;
   };
+
+  // Where new blocks of one size are cut.
+  struct Cut {
+    char* next = nullptr;
+    char* end = nullptr;
+  };
+
+  static Run* runOf(void* block) {
+    return reinterpret_cast<Run*>(reinterpret_cast<std::uintptr_t>(block) & ~(kRun - 1));
+  }
+
+  static std::size_t classOf(std::size_t rounded) {
+    return rounded <= kSmall ? rounded / kGrain - 1
+                             : kSmall / kGrain + std::countr_zero(rounded / (2 * kSmall));
+  }
 
   void* allocate(std::size_t size) {
-    // Never 0: a small block's size tells it from a large one.
-    const std::size_t rounded = size == 0 ? kAlign : (size + kAlign - 1) / kAlign * kAlign;
-    if (rounded > kLargest) {
-      void* raw = std::malloc(sizeof(Large) + sizeof(Header) + size);
-      if (raw == nullptr) return nullptr;
-      auto* large = static_cast<Large*>(raw);
-      large->prev = nullptr;
-      large->next = large_;
-      if (large_ != nullptr) large_->prev = large;
-      large_ = large;
-      auto* header = reinterpret_cast<Header*>(large + 1);
-      header->size = 0;
-      return header + 1;
+    if (size > kLargest) {
+      return hugeBlock(size);
     }
-    const std::size_t cls = rounded / kAlign;
-    if (void* block = free_[cls]) {
-      free_[cls] = (static_cast<Header*>(block) - 1)->nextFree;
+    const std::size_t rounded = size == 0        ? kGrain
+                                : size <= kSmall ? (size + kGrain - 1) / kGrain * kGrain
+                                                 : std::bit_ceil(size);
+    const std::size_t cls = classOf(rounded);
+    if (Free* block = free_[cls]) {
+      free_[cls] = block->next;
       return block;
     }
-    const std::size_t need = sizeof(Header) + rounded;
-    if (static_cast<std::size_t>(end_ - next_) < need) {
-      void* chunk = std::malloc(kChunk);
-      if (chunk == nullptr) return nullptr;
-      chunks_.push_back(chunk);
-      next_ = static_cast<char*>(chunk);
-      end_ = next_ + kChunk;
-    }
-    auto* header = reinterpret_cast<Header*>(next_);
-    next_ += need;
-    header->size = rounded;
-    return header + 1;
+    return cut(cuts_[cls], rounded);
   }
 
   void release(void* block) {
-    Header* header = static_cast<Header*>(block) - 1;
-    if (header->size == 0) {
-      Large* large = reinterpret_cast<Large*>(header) - 1;
-      (large->prev != nullptr ? large->prev->next : large_) = large->next;
-      if (large->next != nullptr) large->next->prev = large->prev;
-      std::free(large);
+    Run* run = runOf(block);
+    if (run->size == kHuge) {
+      (run->prev != nullptr ? run->prev->next : huge_) = run->next;
+      if (run->next != nullptr) run->next->prev = run->prev;
+      std::free(run->raw);
       return;
     }
-    const std::size_t cls = header->size / kAlign;
-    header->nextFree = free_[cls];
-    free_[cls] = block;
+    Free* freed = static_cast<Free*>(block);
+    const std::size_t cls = classOf(run->size);
+    freed->next = free_[cls];
+    free_[cls] = freed;
+  }
+
+  // A block of `rounded` bytes from the run `cut` is cutting, or from a new run of them.
+  void* cut(Cut& cut, std::size_t rounded) {
+    if (static_cast<std::size_t>(cut.end - cut.next) < rounded) {
+      char* run = newRun();
+      if (run == nullptr) return nullptr;
+      *reinterpret_cast<Run*>(run) = {rounded, nullptr, nullptr, nullptr};
+      cut.next = run + kLine;
+      cut.end = run + kRun;
+    }
+    void* block = cut.next;
+    cut.next += rounded;
+    return block;
+  }
+
+  char* newRun() {
+    if (nextRun_ == chunkEnd_) {
+      // One run's worth more than the chunk, to align the chunk's runs on their size.
+      void* raw = std::malloc(kChunk + kRun);
+      if (raw == nullptr) return nullptr;
+      chunks_.push_back(raw);
+      nextRun_ = aligned(raw);
+      chunkEnd_ = nextRun_ + kChunk;
+    }
+    char* run = nextRun_;
+    nextRun_ += kRun;
+    return run;
+  }
+
+  void* hugeBlock(std::size_t size) {
+    if (size > std::numeric_limits<std::size_t>::max() - kRun - kLine) return nullptr;
+    void* raw = std::malloc(size + kRun + kLine);
+    if (raw == nullptr) return nullptr;
+    auto* run = reinterpret_cast<Run*>(aligned(raw));
+    *run = {kHuge, raw, nullptr, huge_};
+    if (huge_ != nullptr) huge_->prev = run;
+    huge_ = run;
+    return reinterpret_cast<char*>(run) + kLine;
+  }
+
+  static char* aligned(void* raw) {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(raw);
+    return static_cast<char*>(raw) + ((kRun - at % kRun) % kRun);
   }
 
   std::vector<void*> chunks_;
-  char* next_ = nullptr;
-  char* end_ = nullptr;
-  std::array<void*, kLargest / kAlign + 1> free_{};
-  Large* large_ = nullptr;
+  char* nextRun_ = nullptr;
+  char* chunkEnd_ = nullptr;
+  std::array<Cut, kClasses> cuts_{};
+  std::array<Free*, kClasses> free_{};
+  Run* huge_ = nullptr;
+#endif
 };
 
 // Gumbo's defaults keep every parse error with a copy of the stack of open elements, which
@@ -214,13 +291,34 @@ std::vector<HtmlElement> HtmlElement::cells() const {
 }
 
 std::string HtmlElement::innerText() const {
-  return node_ == nullptr ? std::string() : innerTextOf(node_, style_);
+  return node_ == nullptr ? std::string() : innerTextOf(node_, style_, lineStarts_);
 }
 
-HtmlRow::HtmlRow(const HtmlElement& row) : cells_(row.cells()), rendering_(row.node_, row.style_) {}
+HtmlRow::HtmlRow(const HtmlElement& row)
+    : cells_(row.cells()), rendering_(row.node_, row.style_, row.lineStarts_) {}
+
+HtmlRow::HtmlRow(const HtmlElement& row, const ChildRendering& group)
+    : cells_(row.cells()), rendering_(group, row.node_) {}
 
 std::string HtmlRow::cellText(std::size_t cell) const {
   return rendering_.innerTextOf(cells_.at(cell).node_);
+}
+
+HtmlTableRows::HtmlTableRows(const HtmlElement& table) : rows_(table.rows()) {
+  std::unordered_map<const GumboNode*, std::size_t> groups;
+  groupOf_.reserve(rows_.size());
+  for (const HtmlElement& row : rows_) {
+    const GumboNode* parent = row.node_->parent;
+    const auto [group, added] = groups.try_emplace(parent, groups_.size());
+    if (added) {
+      groups_.emplace_back(parent, row.style_, row.lineStarts_);
+    }
+    groupOf_.push_back(group->second);
+  }
+}
+
+HtmlRow HtmlTableRows::row(std::size_t index) const {
+  return HtmlRow(rows_.at(index), groups_[groupOf_[index]]);
 }
 
 struct HtmlDocument::Impl {
@@ -230,6 +328,7 @@ struct HtmlDocument::Impl {
   std::vector<HtmlElement> tables;
   std::string baseUrl;
   std::unique_ptr<css::AuthorStyle> style;  // reads the tree: goes first
+  LineStarts lineStarts;
 };
 
 HtmlDocument::HtmlDocument() : impl_(std::make_unique<Impl>()) {}
@@ -282,7 +381,7 @@ std::shared_ptr<HtmlDocument> HtmlDocument::build(std::string utf8, const std::s
   const css::AuthorStyle* style = impl.style.get();
   impl.tables.reserve(tables.size());
   for (const GumboNode* table : tables) {
-    impl.tables.push_back(HtmlElement(table, style));
+    impl.tables.push_back(HtmlElement(table, style, &impl.lineStarts));
   }
   return doc;
 }
@@ -301,7 +400,7 @@ HtmlElement HtmlDocument::elementById(std::string_view id) const {
     }
     const GumboAttribute* attr = findAttribute(child, "id");
     if (attr != nullptr && id == attr->value) {
-      found = HtmlElement(child, impl_->style.get());
+      found = HtmlElement(child, impl_->style.get(), &impl_->lineStarts);
     }
     return !found;
   });

@@ -46,11 +46,16 @@ class HtmlElement {
  private:
   friend class HtmlDocument;
   friend class HtmlRow;
-  HtmlElement(const GumboInternalNode* node, const css::AuthorStyle* style) noexcept
-      : node_(node), style_(style) {}
-  HtmlElement near(const GumboInternalNode* node) const noexcept { return {node, style_}; }
+  friend class HtmlTableRows;
+  HtmlElement(const GumboInternalNode* node, const css::AuthorStyle* style,
+              LineStarts* lineStarts) noexcept
+      : node_(node), style_(style), lineStarts_(lineStarts) {}
+  HtmlElement near(const GumboInternalNode* node) const noexcept {
+    return {node, style_, lineStarts_};
+  }
   const GumboInternalNode* node_ = nullptr;
   const css::AuthorStyle* style_ = nullptr;  // the document's, nothing without author style
+  LineStarts* lineStarts_ = nullptr;         // the document's
 };
 
 // A table row's td and th cells with their rendered texts. What the row's ancestors hand down
@@ -64,8 +69,26 @@ class HtmlRow {
   std::string cellText(std::size_t cell) const;
 
  private:
+  friend class HtmlTableRows;
+  HtmlRow(const HtmlElement& row, const ChildRendering& group);
   std::vector<HtmlElement> cells_;
   ChildRendering rendering_;
+};
+
+// A table's rows, as HtmlElement::rows() gives them, each with its cells and their texts as
+// HtmlRow has them. What the table's row groups hand down to their rows is worked out once
+// for each group, not once for each row.
+class HtmlTableRows {
+ public:
+  explicit HtmlTableRows(const HtmlElement& table);
+
+  std::size_t size() const noexcept { return rows_.size(); }
+  HtmlRow row(std::size_t index) const;
+
+ private:
+  std::vector<HtmlElement> rows_;
+  std::vector<ChildRendering> groups_;  // the rows' parents: the table and its row groups
+  std::vector<std::size_t> groupOf_;    // by row
 };
 
 namespace css {

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "infra/text.h"
@@ -644,20 +644,22 @@ bool outOfFlowBy(std::optional<std::string_view> value, bool parent,
 Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
               const css::AuthorStyle& author) {
   using css::Property;
+  const css::AuthorStyle::Values values = author.valuesOf(node);
+  const auto valueOf = [&values](Property property) {
+    return values[static_cast<std::size_t>(property)];
+  };
   Layout out = ua;
   Context& kids = out.children;
-  kids.whiteSpace =
-      inheritedValue(author.valueOf(node, Property::WhiteSpaceCollapse), parent.whiteSpace,
-                     ua.children.whiteSpace, WhiteSpace::Collapse, parseWhiteSpace);
-  kids.wraps = inheritedValue(author.valueOf(node, Property::TextWrapMode), parent.wraps,
-                              ua.children.wraps, true, parseWraps);
+  kids.whiteSpace = inheritedValue(valueOf(Property::WhiteSpaceCollapse), parent.whiteSpace,
+                                   ua.children.whiteSpace, WhiteSpace::Collapse, parseWhiteSpace);
+  kids.wraps = inheritedValue(valueOf(Property::TextWrapMode), parent.wraps, ua.children.wraps,
+                              true, parseWraps);
   // A select draws its options itself: their own visibility does not count.
-  kids.visibility =
-      parent.scope == Scope::Select || parent.scope == Scope::OptGroup
-          ? parent.visibility
-          : inheritedValue(author.valueOf(node, Property::Visibility), parent.visibility,
-                           parent.visibility, Visibility::Visible, parseVisibility);
-  kids.transform = inheritedValue(author.valueOf(node, Property::TextTransform), parent.transform,
+  kids.visibility = parent.scope == Scope::Select || parent.scope == Scope::OptGroup
+                        ? parent.visibility
+                        : inheritedValue(valueOf(Property::Visibility), parent.visibility,
+                                         parent.visibility, Visibility::Visible, parseVisibility);
+  kids.transform = inheritedValue(valueOf(Property::TextTransform), parent.transform,
                                   resetsTextTransform(node) ? Transform{} : parent.transform,
                                   Transform{}, parseTransform);
   out.visible = kids.visibility == Visibility::Visible;
@@ -665,7 +667,7 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
   const Display uaDisplay{ua.box, ua.table, false, false, isHtml(node, GUMBO_TAG_RUBY)};
   Display display = uaDisplay;
   const Restyle restyle = restyleOf(node, parent);
-  if (const auto value = author.valueOf(node, Property::Display)) {
+  if (const auto value = valueOf(Property::Display)) {
     if (*value == "inherit") {
       display = parent.display;
     } else if (*value == "initial" || *value == "unset") {
@@ -706,10 +708,10 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
       node->parent->type == GUMBO_NODE_DOCUMENT && box != Box::None) {
     box = box == Box::Contents ? Box::Block : blockified(box);
   }
-  const bool floats = outOfFlowBy(author.valueOf(node, Property::Float), parent.floats,
+  const bool floats = outOfFlowBy(valueOf(Property::Float), parent.floats,
                                   [](std::string_view v) { return v != "none"; });
   const bool positioned =
-      outOfFlowBy(author.valueOf(node, Property::Position), parent.positioned,
+      outOfFlowBy(valueOf(Property::Position), parent.positioned,
                   [](std::string_view v) { return v == "absolute" || v == "fixed"; });
   const bool boxed = box != Box::None && box != Box::Contents && box != Box::Break;
   // A flex or grid item does not float: it stays in its container's flow. An absolutely
@@ -738,7 +740,7 @@ Layout styled(const GumboNode* node, const Layout& ua, const Context& parent,
   kids.inlinifyChildren = box == Box::Contents ? parent.inlinifyChildren : display.ruby && boxed;
   kids.floats = floats;
   kids.positioned = positioned;
-  if (const auto value = author.valueOf(node, Property::UnicodeBidi)) {
+  if (const auto value = valueOf(Property::UnicodeBidi)) {
     if (*value == "inherit") {
       kids.isolates = parent.isolates;
     } else if (*value != "revert") {
@@ -1046,10 +1048,27 @@ struct TextStyle {
   const GumboNode* parent;
 };
 
+// Where the text collector stands in its line: all it keeps but what it has written.
+struct CollectorPosition {
+  bool capturing_ = true;
+  bool pendingSpaceOwned_ = true;
+  bool spacesAfterPreservedBreak_ = false;
+  bool started_ = false;
+  int pendingBreaks_ = 0;
+  bool lineHasContent_ = false;
+  bool pendingSpace_ = false;
+  bool pendingSegmentBreak_ = false;
+  bool pendingSpaceVisible_ = true;
+  bool lastAtomic_ = false;
+  bool wordBefore_ = false;
+  bool lastInWord_ = false;
+  std::size_t spaceAt_ = std::string::npos;
+};
+
 // Builds innerText: CSS white-space processing within lines, the required line breaks of
 // blocks (merged, and dropped at both ends), and the strings of br, cells and rows. Text that
 // is not visible takes its room in the line (spaces around it stay apart) but is not written.
-class TextCollector {
+class TextCollector : private CollectorPosition {
  public:
   // What a float or an absolutely positioned box leaves open of the line around it.
   struct LineState {
@@ -1142,6 +1161,15 @@ class TextCollector {
   // around an inline element whose own text is asked for). A space that collapses belongs to
   // the text where its run of white space starts.
   void capture(bool on) noexcept { capturing_ = on; }
+
+  // Where the collector stands, and a collector that has written nothing put there: a line
+  // read without writing up to an element is read on from the element.
+  const CollectorPosition& position() const noexcept { return *this; }
+  void resume(const CollectorPosition& position) noexcept {
+    static_cast<CollectorPosition&>(*this) = position;
+  }
+  // Whether a space that collapses, begun in what was written, waits for what follows it.
+  bool spaceOfTheWrittenPending() const noexcept { return pendingSpace_ && pendingSpaceOwned_; }
 
   void requireBreaks(int count) { pendingBreaks_ = std::max(pendingBreaks_, count); }
 
@@ -1321,19 +1349,6 @@ class TextCollector {
 
   std::string& out_;
   const bool styled_;  // capitalize needs to know what the text before ends with
-  bool capturing_ = true;
-  bool pendingSpaceOwned_ = true;
-  bool spacesAfterPreservedBreak_ = false;
-  bool started_ = false;
-  int pendingBreaks_ = 0;
-  bool lineHasContent_ = false;
-  bool pendingSpace_ = false;
-  bool pendingSegmentBreak_ = false;
-  bool pendingSpaceVisible_ = true;
-  bool lastAtomic_ = false;
-  bool wordBefore_ = false;
-  bool lastInWord_ = false;
-  std::size_t spaceAt_ = std::string::npos;
 };
 
 // What the walk keeps for an element: its layout, the last rendered row of the nearest table
@@ -1623,37 +1638,50 @@ std::optional<Frame> selectPart(TextCollector& out, const GumboNode* child, cons
   return group;
 }
 
+// Where elements start in a line: the cells of the line, and any other element read there.
+using LineStartsOf = std::unordered_map<const GumboNode*, CollectorPosition>;
+
 // The text of one inline element read in the line around it: root's children `first` to
-// `last` are read, and only the target's text is written. The read fails past `budget` nodes.
+// `last` are read, and only the target's text is written. The read goes on from `start`, where
+// the target starts in the line, when that is known, and ends once nothing that follows can
+// change the target's text. A read that `records` writes nothing: it keeps where each cell of
+// the line, and the target, start.
 struct Capture {
   const GumboNode* target;
   unsigned first;
   unsigned last;
-  std::size_t budget;
-  bool overBudget = false;
+  const CollectorPosition* start = nullptr;
+  LineStartsOf* records = nullptr;
+  bool left = false;      // the target is done
+  int openOutOfFlow = 0;  // leaving one gives back the line before it, and its pending space
 };
+
+bool isCell(const GumboNode* node) {
+  return isHtml(node, GUMBO_TAG_TD) || isHtml(node, GUMBO_TAG_TH);
+}
 
 // The rendered text of `root`'s children; `rootLayout` is how `root` itself renders.
 void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const Sheet& sheet,
                          std::string& result, Capture* capture = nullptr) {
   TextCollector out(result, sheet.author != nullptr);
   out.capture(capture == nullptr);
-  walk(
-      root, frameOf(root, rootLayout, nullptr, nullptr, sheet),
+  const bool fromStart = capture != nullptr && capture->start != nullptr;
+  walkFrom(
+      root, fromStart ? capture->target : root, frameOf(root, rootLayout, nullptr, nullptr, sheet),
       [&](const GumboNode* child, const Frame& frame) -> std::optional<Frame> {
         if (capture != nullptr) {
-          if (capture->overBudget) {
-            return std::nullopt;
-          }
-          if (capture->budget-- == 0) {
-            capture->overBudget = true;
-            return std::nullopt;
-          }
           if (frame.node == root && (child->index_within_parent < capture->first ||
                                      child->index_within_parent > capture->last)) {
             return std::nullopt;
           }
-          if (child == capture->target) {
+          if (capture->records != nullptr) {
+            if (isCell(child) || child == capture->target) {
+              (*capture->records)[child] = out.position();
+            }
+          } else if (child == capture->target) {
+            if (fromStart) {
+              out.resume(*capture->start);
+            }
             out.capture(true);
           }
         }
@@ -1728,6 +1756,9 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
           inner.rowAfter = rowFollows(child, frame, sheet);
           inner.inGroup = layout.box == Box::RowGroup || frame.inGroup;
         }
+        if (capture != nullptr && layout.outOfFlow) {
+          ++capture->openOutOfFlow;
+        }
         return inner;
       },
       [&](const Frame& done, const Frame&) {
@@ -1735,9 +1766,18 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
           out.endLine();
         }
         leaveBox(out, done);
+        if (capture != nullptr && done.layout.outOfFlow) {
+          --capture->openOutOfFlow;
+        }
         if (capture != nullptr && done.node == capture->target) {
           out.capture(false);
+          capture->left = true;
         }
+      },
+      [&] {
+        // Past the target, only the space its text ends with waits for what follows.
+        return capture != nullptr && capture->records == nullptr && capture->left &&
+               capture->openOutOfFlow == 0 && !out.spaceOfTheWrittenPending();
       });
 }
 
@@ -1769,9 +1809,18 @@ bool isQuirks(const GumboNode* document) {
 
 }  // namespace
 
-ChildRendering::ChildRendering(const GumboNode* parent, const css::AuthorStyle* author)
+struct LineStarts::Lines {
+  std::unordered_map<const GumboNode*, LineStartsOf> byRoot;
+};
+
+LineStarts::LineStarts() : lines_(std::make_unique<Lines>()) {}
+LineStarts::~LineStarts() = default;
+
+ChildRendering::ChildRendering(const GumboNode* parent, const css::AuthorStyle* author,
+                               LineStarts* lineStarts)
     : parent_(parent),
       author_(author),
+      lineStarts_(lineStarts),
       context_(std::make_unique<Context>()),
       lineContext_(std::make_unique<Context>()) {
   const GumboNode* document = documentOf(parent);
@@ -1806,16 +1855,35 @@ ChildRendering::ChildRendering(const GumboNode* parent, const css::AuthorStyle* 
   }
 }
 
+ChildRendering::ChildRendering(const ChildRendering& above, const GumboNode* parent)
+    : parent_(parent),
+      author_(above.author_),
+      lineStarts_(above.lineStarts_),
+      rendered_(above.rendered_),
+      quirks_(above.quirks_),
+      context_(std::make_unique<Context>(*above.context_)),
+      lineRoot_(above.lineRoot_ != nullptr ? above.lineRoot_ : above.parent_),
+      lineContext_(std::make_unique<Context>(above.lineRoot_ != nullptr ? *above.lineContext_
+                                                                        : *above.context_)) {
+  if (rendered_) {
+    const Layout layout =
+        childLayout(above.parent_, parent, *above.context_, Sheet{quirks_, author_});
+    rendered_ =
+        layout.box != Box::None && layout.box != Box::Atomic && layout.box != Box::EmptyBlock;
+    // A block (and the root element) holds its own line: its children alone share it.
+    if (above.parent_->type == GUMBO_NODE_DOCUMENT ||
+        (layout.box != Box::Inline && layout.box != Box::Contents)) {
+      lineRoot_ = nullptr;
+    }
+    *context_ = layout.children;
+  }
+}
+
 ChildRendering::~ChildRendering() = default;
 ChildRendering::ChildRendering(ChildRendering&&) noexcept = default;
 ChildRendering& ChildRendering::operator=(ChildRendering&&) noexcept = default;
 
 namespace {
-
-// How many nodes the read of an inline element's line may visit before it settles for the
-// element's siblings alone: a page whose every element is inline would cost a read of the
-// document per cell.
-constexpr std::size_t kLineReadBudget = 1000;
 
 // The children of `parent` around `child` that share its line: the inline-level ones next to
 // it, up to a block-level box on each side.
@@ -1862,20 +1930,32 @@ std::string ChildRendering::innerTextOf(const GumboNode* child) const {
     collectTextContent(child, result);
   } else if ((layout.box == Box::Inline || layout.box == Box::Contents) && author_ != nullptr) {
     // An inline element's white space collapses with the line around it (so does that of an
-    // element without a box): in the block that holds the line when its parent is inline too
-    // (within a bound), else among its siblings.
+    // element without a box): in the block that holds the line when its parent is inline too,
+    // else among its siblings.
     if (lineRoot_ != nullptr) {
       const Layout root{lineContext_->display.box, *lineContext_, lineContext_->display.table};
-      Capture capture{child, 0, childNodes(lineRoot_).length, kLineReadBudget};
-      collectRenderedText(lineRoot_, root, sheet, result, &capture);
-      if (!capture.overBudget) {
-        return result;
+      const unsigned end = childNodes(lineRoot_).length;
+      // The line is read up to the child once, with every cell of it, for all of them.
+      LineStarts own;
+      LineStartsOf& starts =
+          (lineStarts_ != nullptr ? *lineStarts_ : own).lines_->byRoot[lineRoot_];
+      auto start = starts.find(child);
+      if (start == starts.end()) {
+        Capture record{child, 0, end};
+        record.records = &starts;
+        std::string nothing;
+        collectRenderedText(lineRoot_, root, sheet, nothing, &record);
+        start = starts.find(child);
       }
-      result.clear();
+      if (start != starts.end()) {  // else the line's read never comes to it
+        Capture capture{child, 0, end, &start->second};
+        collectRenderedText(lineRoot_, root, sheet, result, &capture);
+      }
+      return result;
     }
     const auto [first, last] = lineAround(parent_, child, *context_, sheet);
     const Layout parent{context_->display.box, *context_, context_->display.table};
-    Capture capture{child, first, last, std::numeric_limits<std::size_t>::max()};
+    Capture capture{child, first, last};
     collectRenderedText(parent_, parent, sheet, result, &capture);
   } else if (layout.box != Box::Atomic && layout.box != Box::EmptyBlock) {
     collectRenderedText(child, layout, sheet, result);
@@ -1883,8 +1963,9 @@ std::string ChildRendering::innerTextOf(const GumboNode* child) const {
   return result;
 }
 
-std::string innerTextOf(const GumboNode* element, const css::AuthorStyle* author) {
-  return ChildRendering(element->parent, author).innerTextOf(element);
+std::string innerTextOf(const GumboNode* element, const css::AuthorStyle* author,
+                        LineStarts* lineStarts) {
+  return ChildRendering(element->parent, author, lineStarts).innerTextOf(element);
 }
 
 }  // namespace varnel

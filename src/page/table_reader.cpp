@@ -75,10 +75,10 @@ void readTable(bool loaded, const HtmlDocument* doc, const ReleaseTableShape& sh
   if (shape.table >= tables.size()) {
     return;
   }
-  const std::vector<HtmlElement> rows = tables[shape.table].rows();
+  const HtmlTableRows rows(tables[shape.table]);
   for (std::size_t r = kFirstProductRow; r < rows.size(); ++r) {
     const std::size_t row = list.addRow();
-    const HtmlRow pageRow(rows[r]);
+    const HtmlRow pageRow = rows.row(r);
     const std::vector<HtmlElement>& cells = pageRow.cells();
     for (const CellToColumn& pair : shape.texts) {
       if (pair.cell < cells.size()) {

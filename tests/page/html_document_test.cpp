@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <gumbo.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "page/cp1251.h"
 #include "page/css/author_style.h"
+#include "support/temp_dir.h"
 
 namespace varnel {
 namespace {
@@ -32,6 +35,45 @@ TEST(HtmlDocument, TablesInStartTagOrderWithNestedOnes) {
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(ids(doc->tables()), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
   EXPECT_EQ(&doc->tables(), &doc->tables());
+}
+
+// The rows of a table read with what their row group hands down worked out once give the
+// texts that each row read alone gives: on every page of the CSS corpus (rows in head, body
+// and foot groups, groups and rows restyled, inline and without a box) and on rows in groups
+// of their own and straight in the table.
+TEST(HtmlDocument, ATablesRowsReadAsEachRowAlone) {
+  std::vector<std::string> pages = {
+      "<table><thead><tr><td>h </td></tr></thead><tr><td> a</td></tr><tbody><tr><td>b "
+      "</td><td>c</td></tr></tbody><tbody style=\"display:inline\"><tr "
+      "style=\"display:inline\"><td style=\"display:inline\">d </td></tr><tr><td>e</td></tr>"
+      "</tbody><tbody style=\"display:contents\"><tr style=\"display:contents\"><td "
+      "style=\"display:contents\">g </td><td style=\"display:inline\">i </td></tr><tr "
+      "style=\"display:contents\"><td style=\"display:contents\">j</td></tr></tbody><tfoot "
+      "style=\"display:none\"><tr><td>f</td></tr></tfoot></table>"};
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(VARNEL_TEST_DATA_DIR) / "css")) {
+    if (entry.path().extension() == ".html") {
+      pages.push_back(decodeWindows1251(test::readFile(entry.path().string())));
+    }
+  }
+  ASSERT_GT(pages.size(), 10u);
+  for (const std::string& page : pages) {
+    const auto doc = HtmlDocument::parse(page);
+    ASSERT_NE(doc, nullptr);
+    for (const HtmlElement& table : doc->tables()) {
+      const HtmlTableRows rows(table);
+      const std::vector<HtmlElement> alone = table.rows();
+      ASSERT_EQ(rows.size(), alone.size());
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        const HtmlRow shared = rows.row(r);
+        const HtmlRow own(alone[r]);
+        ASSERT_EQ(shared.cells().size(), own.cells().size());
+        for (std::size_t c = 0; c < own.cells().size(); ++c) {
+          EXPECT_EQ(shared.cellText(c), own.cellText(c)) << page.substr(0, 80) << " row " << r;
+        }
+      }
+    }
+  }
 }
 
 TEST(HtmlDocument, EmptyPageHasNoTables) {

@@ -804,6 +804,30 @@ TEST(InnerText, InlineCellsShareTheirLine) {
   EXPECT_EQ(third.cellText(1), "b");
 }
 
+TEST(InnerText, AnInlineCellReadsItsLineHoweverLong) {
+  // Thousands of nodes before the cells in one line, and a line that runs on across rows: a
+  // space at a row's end is the cell's when the next row goes on, and one at a row's start is
+  // the cell's after a word (as Chromium reads them).
+  std::string page = "<style>body, body * { display: inline }</style>";
+  for (int i = 0; i < 1500; ++i) {
+    page += "<span>ф</span> ";
+  }
+  page +=
+      "<table><tr id=r1><td>a</td><td>b </td></tr><tr id=r2><td> c</td><td>d</td></tr>"
+      "<tr id=r3><td> e</td><td>f</td></tr></table>";
+  const auto doc = HtmlDocument::parse(page);
+  ASSERT_NE(doc, nullptr);
+  const HtmlRow first(doc->elementById("r1"));
+  const HtmlRow second(doc->elementById("r2"));
+  const HtmlRow third(doc->elementById("r3"));
+  EXPECT_EQ(first.cellText(1), "b ");
+  EXPECT_EQ(second.cellText(0), "c");
+  EXPECT_EQ(third.cellText(0), " e");
+  EXPECT_EQ(third.cellText(1), "f");
+  // The same read for the element alone.
+  EXPECT_EQ(doc->elementById("r1").innerText(), "ab ");
+}
+
 TEST(InnerText, OfATableAndOfARow) {
   const auto doc = HtmlDocument::parse(
       "<table id=t><tr id=r><td> a </td><td>b</td></tr><tr><td>c</td></tr></table>");

@@ -4,6 +4,8 @@
 // an element's rendered text. The rendered-text engine asks; the style engine answers. The
 // browser's default style sheet is not here: the rendered-text engine knows it.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -48,6 +50,17 @@ class AuthorStyle {
   // (revert-layer is resolved here); nothing when no author declaration applies.
   virtual std::optional<std::string_view> valueOf(const GumboInternalNode* element,
                                                   Property property) const = 0;
+
+  // Every property's value on the element at once, by the Property's number, as valueOf gives
+  // each: the rendered-text engine asks for all of them for every element it lays out.
+  using Values = std::array<std::optional<std::string_view>, kPropertyCount>;
+  virtual Values valuesOf(const GumboInternalNode* element) const {
+    Values values;
+    for (std::size_t p = 0; p < kPropertyCount; ++p) {
+      values[p] = valueOf(element, static_cast<Property>(p));
+    }
+    return values;
+  }
 
   // The same for the element's ::before or ::after. It has a box only when its content is
   // "generated" (and its display not none).

@@ -155,6 +155,11 @@ class DocumentStyle final : public AuthorStyle {
     return computed(element).values[static_cast<std::size_t>(property)];
   }
 
+  Values valuesOf(const GumboNode* element) const override {
+    if (element == nullptr || !isElement(element)) return {};
+    return computed(element).values;
+  }
+
   std::optional<std::string_view> pseudoValueOf(const GumboNode* element, PseudoElement pseudo,
                                                 Property property) const override {
     const Target target = pseudo == PseudoElement::Before ? Target::Before : Target::After;

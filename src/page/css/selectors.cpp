@@ -2230,13 +2230,21 @@ std::optional<std::uint32_t> SelectorMatcher::elementNumber(const GumboInternalN
   // The cascade tries every candidate selector on one element before the next: the element's
   // number is looked up once for all of them.
   if (element != state_->lastNode) {
-    // The readers ask in tree order, mostly for the element that follows the last one.
-    const std::uint32_t next = state_->lastIndex + 1;
-    if (state_->lastNode != nullptr && next < state_->elements.size() &&
-        state_->elements[next].node == element) {
-      state_->lastNode = element;
-      state_->lastIndex = next;
-      return next;
+    // The readers ask in tree order, mostly for an element a few after the last one or a few
+    // before it (the cells of a row, the next row): those are looked for there first.
+    constexpr std::uint32_t kNear = 8;
+    if (state_->lastNode != nullptr) {
+      const std::uint32_t last = state_->lastIndex;
+      const std::uint32_t from = last > kNear ? last - kNear : 0;
+      const auto to = static_cast<std::uint32_t>(
+          std::min<std::size_t>(std::size_t{last} + kNear + 1, state_->elements.size()));
+      for (std::uint32_t i = from; i < to; ++i) {
+        if (state_->elements[i].node == element) {
+          state_->lastNode = element;
+          state_->lastIndex = i;
+          return i;
+        }
+      }
     }
     const std::uint32_t* found = state_->index.find(element);
     if (found == nullptr) {
