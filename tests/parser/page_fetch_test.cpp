@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -274,6 +275,31 @@ TEST_F(PageFetchTest, EachStyleSheetThatCouldNotBeHadIsNamedInTheLog) {
             "Page read: style sheet not loaded: http://127.0.0.1/a.css (HTTP status 404)\r\n"
             "Page read: style sheet not loaded: http://other.example/b.css (another site)\r\n"
             "Page read: 2 more style sheets not loaded\r\n");
+}
+
+// The helper gets the program's environment, with GnuTLS's set-up turned off whatever the
+// program's own environment says of it.
+TEST_F(PageFetchTest, TheHelperStartsInTheProgramsEnvironmentWithGnuTlsLeftUninitialised) {
+  PageAnswer answer;
+  answer.loaded = true;
+  test::writeFile(dir.file("answer"), encodePageAnswer(answer));
+  ::setenv("GNUTLS_NO_IMPLICIT_INIT", "0", 1);
+  ::setenv("VARNEL_TEST_VARIABLE", "kept", 1);
+  const auto read = fetch(downloadRequest(
+      script("env", "env > " + dir.file("env") + "; cat " + dir.file("answer")), ""));
+  ::unsetenv("GNUTLS_NO_IMPLICIT_INIT");
+  ::unsetenv("VARNEL_TEST_VARIABLE");
+
+  ASSERT_TRUE(read->loaded());
+  std::vector<std::string> gnutls;
+  bool kept = false;
+  std::istringstream lines(test::readFile(dir.file("env")));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("GNUTLS_NO_IMPLICIT_INIT=")) gnutls.push_back(line);
+    kept = kept || line == "VARNEL_TEST_VARIABLE=kept";
+  }
+  EXPECT_EQ(gnutls, std::vector<std::string>{std::string(kFetchHelperEnvironment)});
+  EXPECT_TRUE(kept);
 }
 
 TEST_F(PageFetchTest, TheHelperReadsThePageUnderItsSitesSheetsAndTheProgramNamesTheOthers) {
