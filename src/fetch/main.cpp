@@ -14,6 +14,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <optional>
@@ -28,6 +29,7 @@
 #include "page/css/document_style.h"
 #include "page/html_document.h"
 #include "page/html_parser.h"
+#include "page/http_client.h"
 #include "parser/page_answer.h"
 #include "parser/page_fetch.h"
 
@@ -139,6 +141,10 @@ PageAnswer readStdin(const std::string& baseUrl, std::optional<THTMLParser>& par
 // is in, before the filter (which forbids forking).
 PageAnswer download(const std::string& url, std::chrono::steady_clock::time_point transfersBy,
                     std::optional<THTMLParser>& parser, std::optional<SheetBroker>& sheets) {
+  // The sheets come from the page's own site, over the page's scheme.
+  if (plainHttpOnly(url, [](const char* name) { return std::getenv(name); })) {
+    setUpForPlainHttpOnly();
+  }
   DownloadLimits limits;
   limits.maxBodyBytes = kHelperMaxPageBytes;
   limits.totalTime = std::max(
