@@ -46,7 +46,12 @@ class TreeArena {
   }
 
  private:
-  static constexpr std::size_t kAlign = 16;
+  // What gumbo keeps in its blocks (pointers, sizes, ints, characters) needs no more; a tree
+  // is mostly blocks of a few dozen bytes, on each of which a word of header and rounding
+  // counts.
+  static constexpr std::size_t kAlign = alignof(void*);
+  static_assert(alignof(GumboNode) <= kAlign && alignof(GumboOutput) <= kAlign &&
+                alignof(GumboAttribute) <= kAlign && alignof(std::size_t) <= kAlign);
 #ifdef VARNEL_SANITIZED
   // Every block from the heap, one by one, where the sanitizer watches its bounds and life.
   static constexpr std::size_t kLargest = 0;
@@ -55,19 +60,23 @@ class TreeArena {
 #endif
   static constexpr std::size_t kChunk = 1u << 20;
 
-  // In front of every block; a free small block holds the next free one of its size.
-  struct alignas(kAlign) Header {
-    std::size_t size;  // rounded; 0 for a large block
-    void* nextFree;
-  };
+  // In front of every block: its rounded size, 0 for a large block. A free small block holds
+  // the next free one of its size.
+  using Header = std::size_t;
+  static_assert(sizeof(Header) == kAlign);
   // In front of a large block's header: the list the arena frees them from.
-  struct alignas(kAlign) Large {
+  struct Large {
     Large* prev;
     Large* next;
   };
+  static_assert(sizeof(Large) % kAlign == 0);
+
+  static Header& headerOf(void* block) { return *(static_cast<Header*>(block) - 1); }
+  static void*& nextFreeOf(void* block) { return *static_cast<void**>(block); }
 
   void* allocate(std::size_t size) {
-    // Never 0: a small block's size tells it from a large one.
+    // Never 0: a small block's size tells it from a large one, and it has room for the link
+    // to the next free block.
     const std::size_t rounded = size == 0 ? kAlign : (size + kAlign - 1) / kAlign * kAlign;
     if (rounded > kLargest) {
       void* raw = std::malloc(sizeof(Large) + sizeof(Header) + size);
@@ -78,12 +87,12 @@ class TreeArena {
       if (large_ != nullptr) large_->prev = large;
       large_ = large;
       auto* header = reinterpret_cast<Header*>(large + 1);
-      header->size = 0;
+      *header = 0;
       return header + 1;
     }
     const std::size_t cls = rounded / kAlign;
     if (void* block = free_[cls]) {
-      free_[cls] = (static_cast<Header*>(block) - 1)->nextFree;
+      free_[cls] = nextFreeOf(block);
       return block;
     }
     const std::size_t need = sizeof(Header) + rounded;
@@ -96,21 +105,21 @@ class TreeArena {
     }
     auto* header = reinterpret_cast<Header*>(next_);
     next_ += need;
-    header->size = rounded;
+    *header = rounded;
     return header + 1;
   }
 
   void release(void* block) {
-    Header* header = static_cast<Header*>(block) - 1;
-    if (header->size == 0) {
-      Large* large = reinterpret_cast<Large*>(header) - 1;
+    const Header size = headerOf(block);
+    if (size == 0) {
+      Large* large = reinterpret_cast<Large*>(&headerOf(block)) - 1;
       (large->prev != nullptr ? large->prev->next : large_) = large->next;
       if (large->next != nullptr) large->next->prev = large->prev;
       std::free(large);
       return;
     }
-    const std::size_t cls = header->size / kAlign;
-    header->nextFree = free_[cls];
+    const std::size_t cls = size / kAlign;
+    nextFreeOf(block) = free_[cls];
     free_[cls] = block;
   }
 
