@@ -3,11 +3,16 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "page/css/document_style.h"
 #include "page/gumbo_tree.h"
@@ -23,14 +28,16 @@ namespace {
 // of small blocks (nodes, vectors, strings, the tokenizer's buffers); from the heap each one
 // costs an allocation, and the tree's teardown a walk over every node and as many frees.
 // Here the small blocks come from large chunks, a freed one goes on a list of its size for
-// the next block of that size, and the whole tree goes with the chunks at once.
+// the next block of that size, and the whole tree goes with the chunks at once. A tree is
+// mostly blocks of a few dozen bytes: a small block carries no header; where each block
+// starts is one bit a word of its chunk, and its size runs to the next start.
 class TreeArena {
  public:
   TreeArena() = default;
   TreeArena(const TreeArena&) = delete;
   TreeArena& operator=(const TreeArena&) = delete;
   ~TreeArena() {
-    for (void* chunk : chunks_) std::free(chunk);
+    for (const Chunk& chunk : chunks_) std::free(chunk.base);
     while (large_ != nullptr) {
       Large* next = large_->next;
       std::free(large_);
@@ -46,9 +53,7 @@ class TreeArena {
   }
 
  private:
-  // What gumbo keeps in its blocks (pointers, sizes, ints, characters) needs no more; a tree
-  // is mostly blocks of a few dozen bytes, on each of which a word of header and rounding
-  // counts.
+  // What gumbo keeps in its blocks (pointers, sizes, ints, characters) needs no more.
   static constexpr std::size_t kAlign = alignof(void*);
   static_assert(alignof(GumboNode) <= kAlign && alignof(GumboOutput) <= kAlign &&
                 alignof(GumboAttribute) <= kAlign && alignof(std::size_t) <= kAlign);
@@ -59,73 +64,106 @@ class TreeArena {
   static constexpr std::size_t kLargest = 1024;  // bigger blocks come from the heap
 #endif
   static constexpr std::size_t kChunk = 1u << 20;
+  static constexpr std::size_t kWords = kChunk / kAlign / 64;
 
-  // In front of every block: its rounded size, 0 for a large block. A free small block holds
-  // the next free one of its size.
-  using Header = std::size_t;
-  static_assert(sizeof(Header) == kAlign);
-  // In front of a large block's header: the list the arena frees them from.
-  struct Large {
+  struct Chunk {
+    char* base;
+    std::size_t used;                         // bytes handed out from its start
+    std::unique_ptr<std::uint64_t[]> starts;  // a bit for each word: a block starts there
+  };
+  // In front of a large block: the list the arena frees them from.
+  struct alignas(std::max_align_t) Large {
     Large* prev;
     Large* next;
   };
-  static_assert(sizeof(Large) % kAlign == 0);
-
-  static Header& headerOf(void* block) { return *(static_cast<Header*>(block) - 1); }
-  static void*& nextFreeOf(void* block) { return *static_cast<void**>(block); }
 
   void* allocate(std::size_t size) {
-    // Never 0: a small block's size tells it from a large one, and it has room for the link
-    // to the next free block.
+    // Never 0: a free block holds the link to the next free one.
     const std::size_t rounded = size == 0 ? kAlign : (size + kAlign - 1) / kAlign * kAlign;
     if (rounded > kLargest) {
-      void* raw = std::malloc(sizeof(Large) + sizeof(Header) + size);
+      void* raw = std::malloc(sizeof(Large) + size);
       if (raw == nullptr) return nullptr;
       auto* large = static_cast<Large*>(raw);
       large->prev = nullptr;
       large->next = large_;
       if (large_ != nullptr) large_->prev = large;
       large_ = large;
-      auto* header = reinterpret_cast<Header*>(large + 1);
-      *header = 0;
-      return header + 1;
+      return large + 1;
     }
     const std::size_t cls = rounded / kAlign;
     if (void* block = free_[cls]) {
-      free_[cls] = nextFreeOf(block);
+      free_[cls] = *static_cast<void**>(block);
       return block;
     }
-    const std::size_t need = sizeof(Header) + rounded;
-    if (static_cast<std::size_t>(end_ - next_) < need) {
-      void* chunk = std::malloc(kChunk);
-      if (chunk == nullptr) return nullptr;
-      chunks_.push_back(chunk);
-      next_ = static_cast<char*>(chunk);
-      end_ = next_ + kChunk;
+    if (current_ == nullptr || kChunk - current_->used < rounded) {
+      if (!addChunk()) return nullptr;
     }
-    auto* header = reinterpret_cast<Header*>(next_);
-    next_ += need;
-    *header = rounded;
-    return header + 1;
+    Chunk& chunk = *current_;
+    const std::size_t word = chunk.used / kAlign;
+    chunk.starts[word / 64] |= std::uint64_t{1} << (word % 64);
+    void* block = chunk.base + chunk.used;
+    chunk.used += rounded;
+    return block;
+  }
+
+  bool addChunk() {
+    Chunk chunk{static_cast<char*>(std::malloc(kChunk)), 0, nullptr};
+    if (chunk.base == nullptr) return false;
+    chunk.starts.reset(new (std::nothrow) std::uint64_t[kWords]());
+    if (!chunk.starts) {
+      std::free(chunk.base);
+      return false;
+    }
+    // Kept in address order, for release() to find a block's chunk.
+    const auto at =
+        std::upper_bound(chunks_.begin(), chunks_.end(), chunk.base,
+                         [](const char* base, const Chunk& other) { return base < other.base; });
+    // The insertion may move the others: only the new one is handed out from again.
+    current_ = &*chunks_.insert(at, std::move(chunk));
+    return true;
+  }
+
+  Chunk* chunkOf(const char* block) {
+    const auto after =
+        std::upper_bound(chunks_.begin(), chunks_.end(), block,
+                         [](const char* at, const Chunk& chunk) { return at < chunk.base; });
+    if (after == chunks_.begin()) return nullptr;
+    Chunk& chunk = *(after - 1);
+    return block < chunk.base + chunk.used ? &chunk : nullptr;
+  }
+
+  // The block's size: up to the next block's start, or to the end of what its chunk handed out.
+  static std::size_t sizeOf(const Chunk& chunk, const char* block) {
+    const std::size_t first = static_cast<std::size_t>(block - chunk.base) / kAlign + 1;
+    const std::size_t end = chunk.used / kAlign;
+    std::size_t next = first;
+    while (next < end) {
+      const std::uint64_t bits = chunk.starts[next / 64] >> (next % 64);
+      if (bits != 0) {
+        next += static_cast<std::size_t>(std::countr_zero(bits));
+        break;
+      }
+      next += 64 - next % 64;
+    }
+    return (std::min(next, end) - (first - 1)) * kAlign;
   }
 
   void release(void* block) {
-    const Header size = headerOf(block);
-    if (size == 0) {
-      Large* large = reinterpret_cast<Large*>(&headerOf(block)) - 1;
+    const Chunk* chunk = chunkOf(static_cast<const char*>(block));
+    if (chunk == nullptr) {
+      Large* large = static_cast<Large*>(block) - 1;
       (large->prev != nullptr ? large->prev->next : large_) = large->next;
       if (large->next != nullptr) large->next->prev = large->prev;
       std::free(large);
       return;
     }
-    const std::size_t cls = size / kAlign;
-    nextFreeOf(block) = free_[cls];
+    const std::size_t cls = sizeOf(*chunk, static_cast<const char*>(block)) / kAlign;
+    *static_cast<void**>(block) = free_[cls];
     free_[cls] = block;
   }
 
-  std::vector<void*> chunks_;
-  char* next_ = nullptr;
-  char* end_ = nullptr;
+  std::vector<Chunk> chunks_;
+  Chunk* current_ = nullptr;
   std::array<void*, kLargest / kAlign + 1> free_{};
   Large* large_ = nullptr;
 };
