@@ -138,7 +138,7 @@ PageAnswer readStdin(const std::string& baseUrl, std::optional<THTMLParser>& par
 // The page and then its sheets must be in by three quarters of the program's deadline, which
 // leaves the parse and the answer the rest: a server too slow for that is a failed download,
 // which the program takes as quietly as any other. The sheets' fetcher is forked once the page
-// is in, before the filter (which forbids forking).
+// is in, before the filter (which forbids forking), when the page may ask for a sheet.
 PageAnswer download(const std::string& url, std::chrono::steady_clock::time_point transfersBy,
                     std::optional<THTMLParser>& parser, std::optional<SheetBroker>& sheets) {
   // The sheets come from the page's own site, over the page's scheme.
@@ -153,8 +153,10 @@ PageAnswer download(const std::string& url, std::chrono::steady_clock::time_poin
   SheetBounds bounds;
   bounds.deadline = transfersBy;
   sheets.emplace(url, bounds);
-  auto startSheetsAndConfine = [&sheets](std::string& failure) {
-    sheets->start();
+  // A page that can't ask for a sheet is parsed without a fetcher, which leaves the confined
+  // parser no way out at all and saves the fork.
+  auto startSheetsAndConfine = [&sheets](std::string_view page, std::string& failure) {
+    if (css::mayLoadSheets(page)) sheets->start();
     return confine(failure);
   };
   parser.emplace(url, limits, startSheetsAndConfine, sheets->loader());

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "fetch/sandbox.h"
+#include "page/css/document_style.h"
 #include "page/html_parser.h"
 #include "parser/release_table_url.h"
 #include "releases/release_table.h"
@@ -466,6 +467,34 @@ TEST_F(PageFetchTest, TheHelperParsesWithoutPrivilegesDescriptorsOrSystemCallsBe
   ::waitpid(pid, &exitStatus, 0);
   EXPECT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);
   EXPECT_GT(answered, 65536u);
+}
+
+// A page that can't ask for a sheet is read without a fetcher: the helper, blocked with part
+// of its answer written, has started no process.
+TEST_F(PageFetchTest, APageThatCantAskForASheetIsReadWithoutAFetcher) {
+  test::PageItems items;
+  for (int i = 0; i < 3000; ++i) {
+    items.t77.push_back({"01.01.2024", "Product " + std::to_string(i), "1.0", std::nullopt});
+  }
+  const std::string page = test::releasePageBytes(items);
+  ASSERT_FALSE(css::mayLoadSheets(page));
+  TestHttpServer server;
+  server.setResponse(200, page);
+
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  const pid_t pid = spawnHelper({server.url("/")}, "/dev/null", ends[1]);
+  ::close(ends[1]);
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(
+      eventually([&] { return procFile(pid, "status").find("Seccomp:\t2") != std::string::npos; }));
+  EXPECT_EQ(procFile(pid, "task/" + std::to_string(pid) + "/children"), "");
+
+  EXPECT_GT(readToEnd(ends[0]).size(), 65536u);
+  ::close(ends[0]);
+  int exitStatus = 0;
+  ::waitpid(pid, &exitStatus, 0);
+  EXPECT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);
 }
 
 // A sheet that stalls holds the confined parser waiting for its fetcher. The parser holds

@@ -655,6 +655,23 @@ DocumentOutline outlineDocument(const GumboInternalNode* document) {
   return outline;
 }
 
+bool mayLoadSheets(std::string_view pageBytes) {
+  // `word` in lower case; | 0x20 lowers an ASCII letter's first byte, a cheap first test.
+  auto contains = [pageBytes](std::string_view word) {
+    for (std::size_t at = 0; at + word.size() <= pageBytes.size(); ++at) {
+      if ((pageBytes[at] | 0x20) == word[0] &&
+          equalsIgnoringAsciiCase(pageBytes.substr(at, word.size()), word)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  // A tag's name is the bytes as written, in either case; an at-rule's @ is one in a style
+  // element's text, and in an SVG one also &#64;, &#x40; or &commat;.
+  return pageBytes.find('@') != std::string_view::npos ||
+         pageBytes.find("&#") != std::string_view::npos || contains("link") || contains("&commat");
+}
+
 std::unique_ptr<AuthorStyle> readDocumentStyle(DocumentOutline outline, const SheetLoader& loader,
                                                const StyleLimits& limits) {
   const GumboNode* document = outline.document;
