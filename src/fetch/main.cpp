@@ -195,7 +195,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
   return options;
 }
 
-// `parser`, `sheets` and `answer` outlive the call: the process ends without taking them apart.
+// `sheets` and `answer` outlive the call: the process ends without taking them apart.
 int run(int argc, char** argv, std::optional<THTMLParser>& parser,
         std::optional<SheetBroker>& sheets, PageAnswer& answer) {
   const auto start = std::chrono::steady_clock::now();
@@ -232,6 +232,9 @@ int run(int argc, char** argv, std::optional<THTMLParser>& parser,
       answer.failure = kReadEndedInError;
     }
   }
+  // The rows are copies: the page's text, tree and style go back (the tree with its arena's
+  // chunks, at once) before the answer is encoded, which then takes memory they held.
+  parser.reset();
   const bool written = writeAll(STDOUT_FILENO, {encodePageAnswer(answer)});
   // The end of the output is the end of the answer: the program reads it while the process
   // is taken apart, which takes longer than the read itself on a small page.
@@ -243,8 +246,8 @@ int run(int argc, char** argv, std::optional<THTMLParser>& parser,
 }  // namespace varnel
 
 int main(int argc, char** argv) {
-  // The page's document and the answer go back to the system with the process: taking them
-  // apart node by node and row by row would cost a sixth of the read of a large page.
+  // The answer goes back to the system with the process: taking it apart row by row would
+  // cost time after the answer is out. The parser is reset before the answer is encoded.
   std::optional<varnel::THTMLParser> parser;
   std::optional<varnel::SheetBroker> sheets;
   varnel::PageAnswer answer;
