@@ -559,7 +559,7 @@ class DocumentStyle final : public AuthorStyle {
   static constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
   mutable std::vector<std::uint32_t> resultOf_;  // by element number: an index in results_
   mutable std::unordered_map<const GumboNode*, std::uint32_t> unnumbered_;
-  mutable std::deque<Computed> results_;  // distinct; a reference holds as it grows
+  mutable std::deque<Computed> results_;       // distinct; a reference holds as it grows
   mutable std::uint32_t lastKept_ = kUnknown;  // the index in results_ compute gave last
   mutable const GumboNode* lastElement_ = nullptr;
   mutable const Computed* lastResult_ = nullptr;
@@ -656,20 +656,25 @@ DocumentOutline outlineDocument(const GumboInternalNode* document) {
 }
 
 bool mayLoadSheets(std::string_view pageBytes) {
-  // `word` in lower case; | 0x20 lowers an ASCII letter's first byte, a cheap first test.
-  auto contains = [pageBytes](std::string_view word) {
-    for (std::size_t at = 0; at + word.size() <= pageBytes.size(); ++at) {
-      if ((pageBytes[at] | 0x20) == word[0] &&
-          equalsIgnoringAsciiCase(pageBytes.substr(at, word.size()), word)) {
+  // One pass over the bytes. A tag's name is the bytes as written, in either case; an at-rule's
+  // @ is one in a style element's text, and in an SVG one also &#64;, &#x40; or &commat;.
+  for (std::size_t at = 0; at < pageBytes.size(); ++at) {
+    const std::string_view rest = pageBytes.substr(at);
+    switch (pageBytes[at]) {
+      case '@':
         return true;
-      }
+      case '&':
+        if (rest.starts_with("&#") || rest.starts_with("&commat")) return true;
+        break;
+      case 'l':
+      case 'L':
+        if (startsWithIgnoringAsciiCase(rest, "link")) return true;
+        break;
+      default:
+        break;
     }
-    return false;
-  };
-  // A tag's name is the bytes as written, in either case; an at-rule's @ is one in a style
-  // element's text, and in an SVG one also &#64;, &#x40; or &commat;.
-  return pageBytes.find('@') != std::string_view::npos ||
-         pageBytes.find("&#") != std::string_view::npos || contains("link") || contains("&commat");
+  }
+  return false;
 }
 
 std::unique_ptr<AuthorStyle> readDocumentStyle(DocumentOutline outline, const SheetLoader& loader,
