@@ -14,6 +14,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <optional>
@@ -28,6 +29,7 @@
 #include "page/css/document_style.h"
 #include "page/html_document.h"
 #include "page/html_parser.h"
+#include "page/http_client.h"
 #include "parser/page_answer.h"
 #include "parser/page_fetch.h"
 
@@ -136,9 +138,13 @@ PageAnswer readStdin(const std::string& baseUrl, std::optional<THTMLParser>& par
 // The page and then its sheets must be in by three quarters of the program's deadline, which
 // leaves the parse and the answer the rest: a server too slow for that is a failed download,
 // which the program takes as quietly as any other. The sheets' fetcher is forked once the page
-// is in, before the filter (which forbids forking).
+// is in, before the filter (which forbids forking), when the page may ask for a sheet.
 PageAnswer download(const std::string& url, std::chrono::steady_clock::time_point transfersBy,
                     std::optional<THTMLParser>& parser, std::optional<SheetBroker>& sheets) {
+  // The sheets come from the page's own site, over the page's scheme.
+  if (plainHttpOnly(url, [](const char* name) { return std::getenv(name); })) {
+    setUpForPlainHttpOnly();
+  }
   DownloadLimits limits;
   limits.maxBodyBytes = kHelperMaxPageBytes;
   limits.totalTime = std::max(
@@ -147,8 +153,10 @@ PageAnswer download(const std::string& url, std::chrono::steady_clock::time_poin
   SheetBounds bounds;
   bounds.deadline = transfersBy;
   sheets.emplace(url, bounds);
-  auto startSheetsAndConfine = [&sheets](std::string& failure) {
-    sheets->start();
+  // A page that can't ask for a sheet is parsed without a fetcher, which leaves the confined
+  // parser no way out at all and saves the fork.
+  auto startSheetsAndConfine = [&sheets](std::string_view page, std::string& failure) {
+    if (css::mayLoadSheets(page)) sheets->start();
     return confine(failure);
   };
   parser.emplace(url, limits, startSheetsAndConfine, sheets->loader());
@@ -187,7 +195,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
   return options;
 }
 
-// `parser`, `sheets` and `answer` outlive the call: the process ends without taking them apart.
+// `sheets` and `answer` outlive the call: the process ends without taking them apart.
 int run(int argc, char** argv, std::optional<THTMLParser>& parser,
         std::optional<SheetBroker>& sheets, PageAnswer& answer) {
   const auto start = std::chrono::steady_clock::now();
@@ -224,6 +232,9 @@ int run(int argc, char** argv, std::optional<THTMLParser>& parser,
       answer.failure = kReadEndedInError;
     }
   }
+  // The rows are copies: the page's text, tree and style go back (the tree with its arena's
+  // chunks, at once) before the answer is encoded, which then takes memory they held.
+  parser.reset();
   const bool written = writeAll(STDOUT_FILENO, {encodePageAnswer(answer)});
   // The end of the output is the end of the answer: the program reads it while the process
   // is taken apart, which takes longer than the read itself on a small page.
@@ -235,8 +246,8 @@ int run(int argc, char** argv, std::optional<THTMLParser>& parser,
 }  // namespace varnel
 
 int main(int argc, char** argv) {
-  // The page's document and the answer go back to the system with the process: taking them
-  // apart node by node and row by row would cost a sixth of the read of a large page.
+  // The answer goes back to the system with the process: taking it apart row by row would
+  // cost time after the answer is out. The parser is reset before the answer is encoded.
   std::optional<varnel::THTMLParser> parser;
   std::optional<varnel::SheetBroker> sheets;
   varnel::PageAnswer answer;

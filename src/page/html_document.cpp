@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "page/css/document_style.h"
 #include "page/gumbo_tree.h"

@@ -37,7 +37,7 @@ void THTMLParser::download(const std::string& url, DownloadLimits limits,
   // The transfer is over: the client's connection and descriptors go now, so that the parse
   // (confined, in the helper) holds no socket to the server.
   FClient.reset();
-  if (beforeParse && !beforeParse(failure_)) {
+  if (beforeParse && !beforeParse(*body, failure_)) {
     return;
   }
   FLoaded = LoadDocument(std::move(*body));

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "page/css/author_style.h"
 #include "page/http_client.h"
@@ -18,9 +19,9 @@ class HtmlDocument;
 // helper's answer instead.
 class THTMLParser : public ReleasePage {
  public:
-  // Runs between the end of the transfer and the parse; false leaves the parser not loaded,
-  // with the reason it gives. The helper confines itself there.
-  using BeforeParse = std::function<bool(std::string& failure)>;
+  // Runs between the end of the transfer and the parse, given the page's bytes; false leaves
+  // the parser not loaded, with the reason it gives. The helper confines itself there.
+  using BeforeParse = std::function<bool(std::string_view page, std::string& failure)>;
 
   // Downloads ReleaseTableURL() and builds the document; never throws.
   THTMLParser();

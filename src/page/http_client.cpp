@@ -2,6 +2,8 @@
 #include "page/http_client.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
+#include <openssl/ssl.h>
 
 #include <cstdio>
 #include <exception>
@@ -10,6 +12,8 @@
 #include <new>
 #include <string_view>
 #include <utility>
+
+#include "infra/text.h"
 
 namespace varnel {
 
@@ -152,6 +156,25 @@ std::optional<std::string> HttpClient::get(const std::string& url,
     return std::nullopt;
   }
   return std::optional<std::string>(std::move(transfer.body));
+}
+
+bool plainHttpOnly(std::string_view url, const std::function<const char*(const char*)>& getenv) {
+  // The variables libcurl reads for an http address, and the one it leaves alone for fear of
+  // a server's Proxy header (a CGI program's HTTP_PROXY), in case another libcurl reads it.
+  for (const char* proxy : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
+    const char* value = getenv(proxy);
+    if (value != nullptr && *value != '\0') return false;
+  }
+  return startsWithIgnoringAsciiCase(url, "http://");
+}
+
+void setUpForPlainHttpOnly() {
+  // Debian's libcurl4 speaks TLS through OpenSSL. Each of these steps is taken once in a
+  // process, whichever way: libcurl's own set-up, which asks for all of them, finds them done.
+  OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_SSL_STRINGS |
+                       OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_NO_ADD_ALL_CIPHERS |
+                       OPENSSL_INIT_NO_ADD_ALL_DIGESTS,
+                   nullptr);
 }
 
 const std::string& HttpClient::failure() const noexcept { return impl_->failure; }

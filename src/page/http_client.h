@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,18 @@ class HttpClient {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Whether every transfer to the site of url is plain HTTP: an http address, and no proxy in
+// the environment (looked up through getenv) that libcurl would go through instead, which
+// may itself be reached over TLS.
+bool plainHttpOnly(std::string_view url, const std::function<const char*(const char*)>& getenv);
+
+// Before the first client of a process none of whose transfers uses TLS (plainHttpOnly):
+// libcurl's TLS library is set up without what only TLS needs, the system's TLS configuration
+// file, the error texts and the tables of ciphers and digests by name. That is most of what
+// the helper touched at start before the first byte was asked for. TLS spoken later in the
+// process would go without the system's configuration.
+void setUpForPlainHttpOnly();
 
 // Resolves a link of the page against the page's base URL; a link that can't be resolved
 // (against an empty base, only an absolute one can) comes back as it is.

@@ -169,6 +169,13 @@ UChar32 mathItalic(UChar32 c) {
 }  // namespace
 
 bool continuesWord(std::uint32_t codePoint) {
+  // Asked of every piece of a styled page's text: ASCII and the basic Cyrillic block (all of
+  // it letters), most of a release page, are answered without touching ICU's tables.
+  if (codePoint < 0x80) {
+    return (codePoint >= 'a' && codePoint <= 'z') || (codePoint >= 'A' && codePoint <= 'Z') ||
+           (codePoint >= '0' && codePoint <= '9') || codePoint == '_';
+  }
+  if (codePoint >= 0x400 && codePoint < 0x460) return true;
   const auto c = static_cast<UChar32>(codePoint);
   return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK)) != 0;
 }

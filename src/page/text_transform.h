@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CSS text-transform over UTF-8 text, through ICU: Unicode's full case mappings with the
-// rules of the text's language. ICU is touched only when a transform is asked for.
+// rules of the text's language. ICU is touched only when a transform is asked for, and by
+// continuesWord for characters beyond ASCII and the basic Cyrillic block.
 
 #include <cstdint>
 #include <string>

@@ -18,6 +18,10 @@ inline constexpr std::string_view kFetchHelperName = "varnel-fetch";
 // deadline in milliseconds, which its linked style sheets must leave room in.
 inline constexpr std::string_view kFetchStdinOption = "--stdin";
 inline constexpr std::string_view kFetchDeadlineOption = "--deadline-ms";
+// Put into the helper's environment, over the program's own: GnuTLS, which libcurl's
+// dependencies load for protocols the helper refuses (rtmp, ldap), stays uninitialised
+// instead of setting itself up, its configuration file read, at every start.
+inline constexpr std::string_view kFetchHelperEnvironment = "GNUTLS_NO_IMPLICIT_INIT=1";
 
 // The bounds the program holds a read to; reaching one kills the helper.
 struct FetchBounds {

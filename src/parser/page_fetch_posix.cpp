@@ -12,8 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "infra/diagnostic_log.h"
 #include "infra/file_io.h"
@@ -46,6 +48,19 @@ void logMissingSheets(const PageAnswer& answer) {
 
 long long msSince(Clock::time_point start) {
   return std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+}
+
+// The program's environment with the helper's own variable (`own`, NAME=value) in place of
+// any of that name.
+std::vector<char*> helperEnvironment(std::string& own) {
+  const std::string_view name = std::string_view(own).substr(0, own.find('=') + 1);
+  std::vector<char*> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!std::string_view(*entry).starts_with(name)) environment.push_back(*entry);
+  }
+  environment.push_back(own.data());
+  environment.push_back(nullptr);
+  return environment;
 }
 
 bool isExecutableFile(const std::string& path) {
@@ -111,8 +126,10 @@ class HelperProcess {
     std::vector<char*> argv;
     for (std::string& s : strings) argv.push_back(s.data());
     argv.push_back(nullptr);
-    const int error =
-        posix_spawn(&pid_, request.helper.c_str(), &actions, &attributes, argv.data(), environ);
+    std::string own(kFetchHelperEnvironment);
+    std::vector<char*> environment = helperEnvironment(own);
+    const int error = posix_spawn(&pid_, request.helper.c_str(), &actions, &attributes, argv.data(),
+                                  environment.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {

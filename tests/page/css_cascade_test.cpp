@@ -587,6 +587,35 @@ TEST(CssCascade, LinkedAndImportedSheets) {
   EXPECT_EQ(site.asked, (std::vector<std::string>{"a.css", "a.css|b.css", "gone.css"}));
 }
 
+// Whether a page may ask for a sheet is told from its bytes, before the parse: each way the
+// style asks its loader must show there, however the page writes it.
+TEST(CssCascade, WhetherAPageMayAskForASheetIsToldFromItsBytes) {
+  const std::vector<std::string> asking = {
+      "<link rel=stylesheet href=a.css>",
+      "<LINK REL=StyleSheet HREF=a.css>",
+      "<style>@import 'a.css';</style>",
+      "<style>@IMPORT url(a.css);</style>",
+      "<style>@\\69mport 'a.css';</style>",
+      "<svg><style>&#64;import 'a.css';</style></svg>",
+      "<svg><style>&#x40;import 'a.css';</style></svg>",
+      "<svg><style>&commat;import 'a.css';</style></svg>",
+      "<svg><style><![CDATA[@import 'a.css';]]></style></svg>",
+  };
+  for (const std::string& html : asking) {
+    SCOPED_TRACE(html);
+    FakeSite site;
+    const Page page(html + "<span id=a>", site.loader());
+    EXPECT_EQ(site.asked, std::vector<std::string>{"a.css"}) << "the page asks";
+    EXPECT_TRUE(mayLoadSheets(html));
+  }
+  for (const char* html :
+       {"<style>td{display:block}</style><a href=l.css>l</a><p style=float:left>",
+        "\xC1\xF3\xF5 &amp;&nbsp;&laquo;"}) {
+    SCOPED_TRACE(html);
+    EXPECT_FALSE(mayLoadSheets(html));
+  }
+}
+
 TEST(CssCascade, ImportConditionsAndPlace) {
   FakeSite site;
   site.sheets["l.css"] = "#a{display:block; float:left}";

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,36 @@ TEST(HttpClientTest, AClientStartsEachGetAfresh) {
   EXPECT_EQ(client.get(server.url("/small")), std::optional<std::string>("small"));
   EXPECT_FALSE(client.get(server.url("/missing")).has_value());
   EXPECT_EQ(client.get(server.url("/small")), std::optional<std::string>("small"));
+}
+
+// Only an http address with no proxy anywhere in the environment is sure to need no TLS.
+TEST(HttpClientTest, TransfersArePlainHttpOnlyForAnHttpAddressWithoutAProxy) {
+  struct Case {
+    const char* url;
+    std::map<std::string, std::string> environment;
+    bool plain;
+  };
+  const std::vector<Case> cases = {
+      {"http://www.varnel.ru/table_renew/index.php", {{"HOME", "/root"}}, true},
+      {"HTTP://127.0.0.1:8080/", {}, true},
+      {"http://host/", {{"https_proxy", "https://proxy:443"}, {"no_proxy", "*"}}, true},
+      {"http://host/", {{"http_proxy", ""}}, true},
+      {"https://www.varnel.ru/", {}, false},
+      {"www.varnel.ru/", {}, false},  // libcurl guesses the scheme
+      {"ftp://host/", {}, false},
+      {"http://host/", {{"http_proxy", "https://proxy:443"}}, false},
+      {"http://host/", {{"HTTP_PROXY", "proxy:3128"}}, false},
+      {"http://host/", {{"all_proxy", "socks5://proxy"}}, false},
+      {"http://host/", {{"ALL_PROXY", "https://proxy"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    const auto getenv = [&c](const char* name) -> const char* {
+      const auto found = c.environment.find(name);
+      return found == c.environment.end() ? nullptr : found->second.c_str();
+    };
+    EXPECT_EQ(plainHttpOnly(c.url, getenv), c.plain);
+  }
 }
 
 }  // namespace

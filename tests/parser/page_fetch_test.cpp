@@ -19,11 +19,13 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "fetch/sandbox.h"
+#include "page/css/document_style.h"
 #include "page/html_parser.h"
 #include "parser/release_table_url.h"
 #include "releases/release_table.h"
@@ -285,6 +287,31 @@ TEST_F(PageFetchTest, EachStyleSheetThatCouldNotBeHadIsNamedInTheLog) {
             "Page read: 2 more style sheets not loaded\r\n");
 }
 
+// The helper gets the program's environment, with GnuTLS's set-up turned off whatever the
+// program's own environment says of it.
+TEST_F(PageFetchTest, TheHelperStartsInTheProgramsEnvironmentWithGnuTlsLeftUninitialised) {
+  PageAnswer answer;
+  answer.loaded = true;
+  test::writeFile(dir.file("answer"), encodePageAnswer(answer));
+  ::setenv("GNUTLS_NO_IMPLICIT_INIT", "0", 1);
+  ::setenv("VARNEL_TEST_VARIABLE", "kept", 1);
+  const auto read = fetch(downloadRequest(
+      script("env", "env > " + dir.file("env") + "; cat " + dir.file("answer")), ""));
+  ::unsetenv("GNUTLS_NO_IMPLICIT_INIT");
+  ::unsetenv("VARNEL_TEST_VARIABLE");
+
+  ASSERT_TRUE(read->loaded());
+  std::vector<std::string> gnutls;
+  bool kept = false;
+  std::istringstream lines(test::readFile(dir.file("env")));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("GNUTLS_NO_IMPLICIT_INIT=")) gnutls.push_back(line);
+    kept = kept || line == "VARNEL_TEST_VARIABLE=kept";
+  }
+  EXPECT_EQ(gnutls, std::vector<std::string>{std::string(kFetchHelperEnvironment)});
+  EXPECT_TRUE(kept);
+}
+
 TEST_F(PageFetchTest, TheHelperReadsThePageUnderItsSitesSheetsAndTheProgramNamesTheOthers) {
   TestHttpServer server;
   server.setResponse(404, "");
@@ -463,6 +490,34 @@ TEST_F(PageFetchTest, TheHelperParsesWithoutPrivilegesDescriptorsOrSystemCallsBe
   ::waitpid(pid, &exitStatus, 0);
   EXPECT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);
   EXPECT_GT(answered, 65536u);
+}
+
+// A page that can't ask for a sheet is read without a fetcher: the helper, blocked with part
+// of its answer written, has started no process.
+TEST_F(PageFetchTest, APageThatCantAskForASheetIsReadWithoutAFetcher) {
+  test::PageItems items;
+  for (int i = 0; i < 3000; ++i) {
+    items.t77.push_back({"01.01.2024", "Product " + std::to_string(i), "1.0", std::nullopt});
+  }
+  const std::string page = test::releasePageBytes(items);
+  ASSERT_FALSE(css::mayLoadSheets(page));
+  TestHttpServer server;
+  server.setResponse(200, page);
+
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  const pid_t pid = spawnHelper({server.url("/")}, "/dev/null", ends[1]);
+  ::close(ends[1]);
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(
+      eventually([&] { return procFile(pid, "status").find("Seccomp:\t2") != std::string::npos; }));
+  EXPECT_EQ(procFile(pid, "task/" + std::to_string(pid) + "/children"), "");
+
+  EXPECT_GT(readToEnd(ends[0]).size(), 65536u);
+  ::close(ends[0]);
+  int exitStatus = 0;
+  ::waitpid(pid, &exitStatus, 0);
+  EXPECT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);
 }
 
 // A sheet that stalls holds the confined parser waiting for its fetcher. The parser holds

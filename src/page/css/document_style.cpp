@@ -664,6 +664,28 @@ DocumentOutline outlineDocument(const GumboInternalNode* document) {
   return outline;
 }
 
+bool mayLoadSheets(std::string_view pageBytes) {
+  // One pass over the bytes. A tag's name is the bytes as written, in either case; an at-rule's
+  // @ is one in a style element's text, and in an SVG one also &#64;, &#x40; or &commat;.
+  for (std::size_t at = 0; at < pageBytes.size(); ++at) {
+    const std::string_view rest = pageBytes.substr(at);
+    switch (pageBytes[at]) {
+      case '@':
+        return true;
+      case '&':
+        if (rest.starts_with("&#") || rest.starts_with("&commat")) return true;
+        break;
+      case 'l':
+      case 'L':
+        if (startsWithIgnoringAsciiCase(rest, "link")) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 std::unique_ptr<AuthorStyle> readDocumentStyle(DocumentOutline outline, const SheetLoader& loader,
                                                const StyleLimits& limits,
                                                const DocumentUrls& urls) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "infra/varnel_error.h"
@@ -51,6 +52,13 @@ std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode* document
 std::unique_ptr<AuthorStyle> readDocumentStyle(const GumboInternalNode* document,
                                                const SheetLoader& loader,
                                                const StyleLimits& limits);
+
+// Whether a page may make its style ask the loader for a sheet, told from its bytes before
+// they are parsed (in an encoding whose ASCII bytes stand for ASCII alone, as Windows-1251's
+// and UTF-8's do). Only a link element asks, or an @import in a style element, whose @ an SVG
+// style element may also write as a character reference; false only when none of these can
+// be in the page.
+bool mayLoadSheets(std::string_view pageBytes);
 
 // What one walk over a parsed document finds: every element for the selector matcher, the
 // sheets and style attributes for the cascade, and for the document's own readers its tables
