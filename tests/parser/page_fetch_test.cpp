@@ -513,7 +513,7 @@ TEST_F(PageFetchTest, APageThatCantAskForASheetIsReadWithoutAFetcher) {
       eventually([&] { return procFile(pid, "status").find("Seccomp:\t2") != std::string::npos; }));
   EXPECT_EQ(procFile(pid, "task/" + std::to_string(pid) + "/children"), "");
 
-  EXPECT_GT(readToEnd(ends[0]).size(), 65536u);
+  EXPECT_GT(test::readToEnd(ends[0]).size(), 65536u);
   ::close(ends[0]);
   int exitStatus = 0;
   ::waitpid(pid, &exitStatus, 0);
