@@ -141,6 +141,42 @@ bool isolatesByDefault(const GumboNode* node) {
   }
 }
 
+// Whether the browser's default style sets an inherited property of the element (its font,
+// text alignment, list style, colour, white space) to a value of its own, which the box
+// around it need not share.
+bool setsInheritedByDefault(const GumboNode* node) {
+  if (node->v.element.tag_namespace != GUMBO_NAMESPACE_HTML) {
+    return false;
+  }
+  switch (node->v.element.tag) {
+    case GUMBO_TAG_I: case GUMBO_TAG_EM: case GUMBO_TAG_CITE: case GUMBO_TAG_VAR:
+    case GUMBO_TAG_DFN: case GUMBO_TAG_ADDRESS: case GUMBO_TAG_B: case GUMBO_TAG_STRONG:
+    case GUMBO_TAG_TH: case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4: case GUMBO_TAG_H5: case GUMBO_TAG_H6: case GUMBO_TAG_OPTGROUP:
+    case GUMBO_TAG_CENTER: case GUMBO_TAG_CAPTION: case GUMBO_TAG_OL: case GUMBO_TAG_PRE:
+    case GUMBO_TAG_LISTING: case GUMBO_TAG_XMP: case GUMBO_TAG_PLAINTEXT: case GUMBO_TAG_CODE:
+    case GUMBO_TAG_KBD: case GUMBO_TAG_SAMP: case GUMBO_TAG_TT: case GUMBO_TAG_SMALL:
+    case GUMBO_TAG_BIG: case GUMBO_TAG_SUB: case GUMBO_TAG_SUP: case GUMBO_TAG_MARK:
+    case GUMBO_TAG_HR: case GUMBO_TAG_TABLE: case GUMBO_TAG_NOBR: case GUMBO_TAG_FONT:
+      return true;
+    case GUMBO_TAG_A:
+      return hasAttribute(node, "href");  // a link's colour and cursor
+    case GUMBO_TAG_LI:  // text-align: match-parent
+      return true;
+    case GUMBO_TAG_UL: case GUMBO_TAG_MENU: case GUMBO_TAG_DIR:
+      // A nested list's marker style.
+      for (const GumboNode* up = node->parent; up != nullptr && isElement(up); up = up->parent) {
+        if (isHtml(up, GUMBO_TAG_UL) || isHtml(up, GUMBO_TAG_OL) || isHtml(up, GUMBO_TAG_MENU) ||
+            isHtml(up, GUMBO_TAG_DIR)) {
+          return true;
+        }
+      }
+      return false;
+    default:
+      return hasAttribute(node, "align") || attributeIs(node, "dir", "rtl");
+  }
+}
+
 // The style that applies: the browser's default one and, when the page has any, its own.
 struct Sheet {
   bool quirks = false;
@@ -1037,6 +1073,19 @@ std::string_view languageOf(const GumboNode* node) {
   return {};
 }
 
+// What a box hands its children by inheritance, of what changes their text.
+struct InheritedStyle {
+  WhiteSpace whiteSpace = WhiteSpace::Collapse;
+  bool wraps = true;
+  Visibility visibility = Visibility::Visible;
+  Transform transform;
+  bool operator==(const InheritedStyle&) const = default;
+};
+
+InheritedStyle inheritedOf(const Context& ctx) {
+  return {ctx.whiteSpace, ctx.wraps, ctx.visibility, ctx.transform};
+}
+
 // How a text node's parent renders it.
 struct TextStyle {
   WhiteSpace whiteSpace;
@@ -1354,7 +1403,32 @@ struct Frame {
   bool inInline = false;
   // The last of the table parts that an anonymous inline table holds inside an inline box.
   bool endsInlineTable = false;
+  // The nearest element with a box, this one or above (for an element without a box: the
+  // box its children are laid out in), and what that box's children inherit.
+  const GumboNode* layoutParent = nullptr;
+  InheritedStyle boxStyle{};
+  // An element without a box whose own text is in an anonymous inline box that isolates.
+  bool isolatesText = false;
 };
+
+// Without a box, an element whose inherited style differs from the box its children are laid
+// out in has each of its text children in an anonymous inline box of its own, with its style
+// and its unicode-bidi: one that isolates when that is not normal.
+bool isolatesOwnText(const GumboNode* node, const Layout& layout, const Frame& parent) {
+  if (layout.box != Box::Contents || !layout.children.isolates) {
+    return false;
+  }
+  if (inheritedOf(layout.children) != parent.boxStyle ||
+      languageOf(node) != languageOf(parent.layoutParent)) {
+    return true;
+  }
+  for (const GumboNode* n = node; n != nullptr && n != parent.layoutParent; n = n->parent) {
+    if (setsInheritedByDefault(n)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 bool isTablePart(const Layout& layout) {
   return layout.box == Box::Row || layout.box == Box::Cell || layout.box == Box::RowGroup ||
@@ -1380,6 +1454,8 @@ bool rowFollows(const GumboNode* node, const Frame& parent, const Sheet& sheet) 
 Frame frameOf(const GumboNode* node, const Layout& layout, const GumboNode* lastRow,
               const GumboNode* lastCell, const Sheet& sheet) {
   Frame frame{node, layout, lastRow, lastCell, false, {}};
+  frame.layoutParent = node;
+  frame.boxStyle = inheritedOf(layout.children);
   if (layout.table) {
     frame.lastRow = lastRenderedRow(node, layout.children, sheet);
   } else if (layout.box == Box::Row) {
@@ -1669,8 +1745,14 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
             if (transform.mathAuto && !isOneCharacter(text)) {
               transform.mathAuto = false;
             }
+            if (frame.isolatesText) {
+              out.isolateBoundary();
+            }
             out.text(text, {ctx.whiteSpace, ctx.wraps, ctx.visibility == Visibility::Visible,
                             transform.any() ? &transform : nullptr, frame.node});
+            if (frame.isolatesText) {
+              out.isolateBoundary();
+            }
           }
           return std::nullopt;
         }
@@ -1723,6 +1805,11 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         inner.line = line;
         inner.inInline = inInline;
         inner.endsInlineTable = inlineTable && !tablePartFollows(child, frame, sheet);
+        if (layout.box == Box::Contents) {
+          inner.layoutParent = frame.layoutParent;
+          inner.boxStyle = frame.boxStyle;
+          inner.isolatesText = isolatesOwnText(child, layout, frame);
+        }
         inner.looseGroup = layout.box == Box::RowGroup && !frame.layout.table;
         if (inner.looseGroup || layout.box == Box::Contents) {
           inner.rowAfter = rowFollows(child, frame, sheet);

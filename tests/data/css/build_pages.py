@@ -818,6 +818,21 @@ add("scope", """
     "<b>вне неявного</b>",
 ])
 
+# --- cases the differential check found, each reduced to what shows it -------------------
+add("differential", """
+.pw { white-space: pre-wrap } .c { display: contents } .up { text-transform: uppercase }
+""", [
+    # An element without a box has its text in an anonymous inline box with its style when
+    # that style differs from the box around it; the box isolates as the element would.
+    "<span class=pw><li class=c> x \n </li></span> \n li",
+    "<span class=pw><div class=c> x \n </div></span> \n div",
+    "<span class=pw><div class=\"c up\"> x \n </div></span> \n div прописными",
+    "<span class=pw><span class=\"c up\"> x \n </span></span> \n span прописными",
+    "<span class=pw><div class=c lang=tr> x \n </div></span> \n div lang",
+    "<span class=pw><i class=c><div class=c> x \n </div></i></span> \n div в i",
+    "<ol><span class=pw><ul class=c> x \n </ul></span> \n ul в ol</ol>",
+])
+
 
 def main():
     for name, (css, cases, doctype, html_attrs, extra_head, body_start) in PAGES.items():
