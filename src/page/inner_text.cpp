@@ -972,13 +972,6 @@ bool contentFollowsInRow(const GumboNode* node, const Context& ctx, const Sheet&
          (next && next->box != Box::Row && next->box != Box::RowGroup && !next->captionOrColumn);
 }
 
-// Whether a cell (or row) outside a row (or table) is followed by another one: consecutive
-// ones share the anonymous row (or table) around them.
-bool nextSiblingIs(const GumboNode* node, Box box, const Context& ctx, const Sheet& sheet) {
-  const std::optional<Layout> next = nextBox(node, ctx, sheet);
-  return next && next->box == box;
-}
-
 // What comes after a table part that has no table of its own, in the anonymous table that
 // holds it with the table parts beside it.
 enum class RunGoesOn : std::uint8_t { WithARow, NoMore, PastItsParent };
@@ -1399,6 +1392,8 @@ struct Frame {
   bool looseGroup = false;
   bool rowAfter = false;
   bool inGroup = false;
+  // Of an element without a box: whether the next box after it is a table cell.
+  bool cellAfter = false;
   // Its parent is an inline box (or an element without a box inside one).
   bool inInline = false;
   // The last of the table parts that an anonymous inline table holds inside an inline box.
@@ -1449,6 +1444,44 @@ bool rowFollows(const GumboNode* node, const Frame& parent, const Sheet& sheet) 
   return after == RunGoesOn::WithARow || (after == RunGoesOn::PastItsParent && parent.rowAfter);
 }
 
+// Whether the next box after `node`, a child of `parent`, is a table cell: consecutive cells
+// outside a row share the anonymous row around them. The boxes are those of the layout:
+// what has no box is passed into, and past its end when it is the parent.
+bool cellFollows(const GumboNode* node, const Frame& parent, const Sheet& sheet) {
+  struct Level {
+    const GumboNode* node;
+    unsigned next;
+    Context ctx;
+  };
+  std::vector<Level> stack{
+      {parent.node, static_cast<unsigned>(node->index_within_parent + 1), parent.layout.children}};
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    const GumboVector& children = childNodes(level.node);
+    if (level.next >= children.length) {
+      stack.pop_back();
+      continue;
+    }
+    const GumboNode* child = childAt(children, level.next++);
+    if (isText(child)) {
+      if (isWhiteSpaceOnly(child->v.text.text)) {
+        continue;
+      }
+      return false;
+    }
+    if (!isElement(child)) {
+      continue;
+    }
+    const Layout layout = childLayout(level.node, child, level.ctx, sheet);
+    if (layout.box == Box::Contents) {
+      stack.push_back({child, 0, layout.children});
+    } else if (layout.box != Box::None) {
+      return layout.box == Box::Cell;
+    }
+  }
+  return parent.layout.box == Box::Contents && parent.cellAfter;
+}
+
 // The frame of an element the walk enters: a table finds its last rendered row, a row its last
 // rendered cell; anything else keeps those of the table and row around it.
 Frame frameOf(const GumboNode* node, const Layout& layout, const GumboNode* lastRow,
@@ -1473,7 +1506,7 @@ bool separatorAfter(const GumboNode* node, Box box, const Frame& parent, const S
     if (parent.layout.table || parent.layout.box == Box::RowGroup) {
       return contentFollowsInRow(node, parent.layout.children, sheet);
     }
-    return nextSiblingIs(node, Box::Cell, parent.layout.children, sheet);
+    return cellFollows(node, parent, sheet);
   }
   if (box == Box::Row) {
     return parent.layout.table || (parent.layout.box == Box::RowGroup && !parent.looseGroup)
@@ -1809,6 +1842,7 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
           inner.layoutParent = frame.layoutParent;
           inner.boxStyle = frame.boxStyle;
           inner.isolatesText = isolatesOwnText(child, layout, frame);
+          inner.cellAfter = cellFollows(child, frame, sheet);
         }
         inner.looseGroup = layout.box == Box::RowGroup && !frame.layout.table;
         if (inner.looseGroup || layout.box == Box::Contents) {

@@ -821,6 +821,7 @@ add("scope", """
 # --- cases the differential check found, each reduced to what shows it -------------------
 add("differential", """
 .pw { white-space: pre-wrap } .c { display: contents } .up { text-transform: uppercase }
+.tc { display: table-cell }
 """, [
     # An element without a box has its text in an anonymous inline box with its style when
     # that style differs from the box around it; the box isolates as the element would.
@@ -831,6 +832,11 @@ add("differential", """
     "<span class=pw><div class=c lang=tr> x \n </div></span> \n div lang",
     "<span class=pw><i class=c><div class=c> x \n </div></i></span> \n div в i",
     "<ol><span class=pw><ul class=c> x \n </ul></span> \n ul в ol</ol>",
+    # Consecutive cells share an anonymous row (a tab between them) across the ends and
+    # starts of elements without a box.
+    "<span class=c>x<b class=tc>a</b></span><b class=tc>b</b>",
+    "<b class=tc>a</b><span class=c><i class=c><b class=tc>b</b></i></span>",
+    "<span class=c><b class=tc>a</b> </span> <span class=c></span><b class=tc>b</b>",
 ])
 
 
