@@ -1199,6 +1199,11 @@ class TextCollector {
 
   bool wordBefore() const noexcept { return wordBefore_; }
   void setWordBefore(bool word) noexcept { wordBefore_ = word; }
+  // Capitalize reads on as though the box now entered were not there.
+  void resumeWords(bool word) noexcept {
+    wordBefore_ = word;
+    lastInWord_ = word;
+  }
   // Whether the last text or box met in tree order (an inline box aside) ends inside a word:
   // what capitalize reads on from where a box ends and the line around it goes on.
   bool lastInWord() const noexcept { return lastInWord_; }
@@ -1251,8 +1256,9 @@ class TextCollector {
 
   void collapsed(std::string_view s, const TextStyle& style) {
     // White space that collapses away at a line's start still ends a word for capitalize,
-    // but only in text that has more than white space (the browser keeps no box for that).
-    const bool endsWords = !isWhiteSpaceOnly(s);
+    // but only in text that has more than white space (the browser keeps no box for white
+    // space alone there; it does inside a line).
+    const bool endsWords = lineHasContent_ || !isWhiteSpaceOnly(s);
     std::size_t i = 0;
     while (i < s.size()) {
       if (isCollapsible(s[i])) {
@@ -1631,6 +1637,7 @@ void leaveBox(TextCollector& out, const Frame& frame) {
   if (frame.endsInlineTable) {
     out.endLine();
     out.atomic();
+    out.setWordBefore(word);
   }
 }
 
@@ -1742,6 +1749,44 @@ struct Capture {
   bool overBudget = false;
 };
 
+// Whether the inline content of a box is held by anonymous boxes: the items of a flex or
+// grid container, the cells of a table, and the anonymous blocks of a block that has a
+// block-level child in its flow.
+bool inAnonymousBoxes(const GumboNode* node, const Layout& layout, const Sheet& sheet) {
+  if (layout.table || layout.children.blockifyChildren || layout.box != Box::Block) {
+    return true;
+  }
+  std::vector<std::pair<const GumboNode*, Context>> stack{{node, layout.children}};
+  while (!stack.empty()) {
+    const auto [parent, ctx] = stack.back();
+    stack.pop_back();
+    const GumboVector& children = childNodes(parent);
+    for (unsigned i = 0; i < children.length; ++i) {
+      const GumboNode* child = childAt(children, i);
+      if (!isElement(child)) {
+        continue;
+      }
+      const Layout inner = childLayout(parent, child, ctx, sheet);
+      switch (inner.box) {
+        case Box::Contents:
+          stack.emplace_back(child, inner.children);
+          break;
+        case Box::None:
+        case Box::Inline:
+        case Box::Atomic:
+        case Box::InlineBlock:
+        case Box::Break:
+          break;
+        default:
+          if (!inner.outOfFlow) {
+            return true;
+          }
+      }
+    }
+  }
+  return false;
+}
+
 // The rendered text of `root`'s children; `rootLayout` is how `root` itself renders.
 void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const Sheet& sheet,
                          std::string& result, Capture* capture = nullptr) {
@@ -1811,11 +1856,13 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         if (inlineTable) {
           out.atomic();
         }
+        const bool wordBeforeBox = out.lastInWord();
         enterBox(out, layout);
         // A float's text starts its own words; an absolutely positioned box's goes on from
-        // the text before it.
-        if (layout.positioned) {
-          out.setWordBefore(line.wordBefore);
+        // the last text before it, wherever that stands, unless it is in anonymous boxes of
+        // its own.
+        if (layout.positioned && !inAnonymousBoxes(child, layout, sheet)) {
+          out.resumeWords(wordBeforeBox);
         }
         // Nothing inside a break or a replaced element is rendered.
         if (layout.box == Box::Break || layout.box == Box::Atomic ||

@@ -821,7 +821,8 @@ add("scope", """
 # --- cases the differential check found, each reduced to what shows it -------------------
 add("differential", """
 .pw { white-space: pre-wrap } .c { display: contents } .up { text-transform: uppercase }
-.tc { display: table-cell }
+.tc { display: table-cell } .cap { text-transform: capitalize } .abs { position: absolute }
+.fix { position: fixed }
 """, [
     # An element without a box has its text in an anonymous inline box with its style when
     # that style differs from the box around it; the box isolates as the element would.
@@ -837,6 +838,16 @@ add("differential", """
     "<span class=c>x<b class=tc>a</b></span><b class=tc>b</b>",
     "<b class=tc>a</b><span class=c><i class=c><b class=tc>b</b></i></span>",
     "<span class=c><b class=tc>a</b> </span> <span class=c></span><b class=tc>b</b>",
+    # Capitalize reads on from the last text before, in the order of the boxes: past the end
+    # of a block or a cell into an absolutely positioned box, over such a box with nothing
+    # in it, and after the anonymous inline table that cells in an inline box make; not into
+    # the anonymous block of a positioned box with blocks inside.
+    "<span class=cap><b class=tc>ab</b><b class=\"tc fix\">cd</b></span>",
+    "<div class=cap><div>ab</div><div class=abs>cd</div></div>",
+    "<div class=cap>ab<div class=abs></div>cd</div>",
+    "<div class=cap><div>ab</div><div class=abs>cd<div>ef</div></div></div>",
+    "<span class=cap><b class=tc>ab</b>x</span>",
+    "<div class=cap>ab<span> </span><span class=abs>cd</span></div>",
 ])
 
 
