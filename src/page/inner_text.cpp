@@ -161,8 +161,8 @@ bool setsInheritedByDefault(const GumboNode* node) {
       return true;
     case GUMBO_TAG_A:
       return hasAttribute(node, "href");  // a link's colour and cursor
-    case GUMBO_TAG_LI:  // text-align: match-parent
-      return true;
+    case GUMBO_TAG_LI:
+      return true;  // text-align: match-parent
     case GUMBO_TAG_UL: case GUMBO_TAG_MENU: case GUMBO_TAG_DIR:
       // A nested list's marker style.
       for (const GumboNode* up = node->parent; up != nullptr && isElement(up); up = up->parent) {
@@ -1398,8 +1398,11 @@ struct Frame {
   bool looseGroup = false;
   bool rowAfter = false;
   bool inGroup = false;
-  // Of an element without a box: whether the next box after it is a table cell.
+  // Of an element without a box: whether a table cell comes next after it in its row.
   bool cellAfter = false;
+  // What the layout parent is to the cells in it: a row, or a table or row group, whose
+  // anonymous row wraps what is no row in cells.
+  enum class Cells : std::uint8_t { Loose, InRow, InTable } cells = Cells::Loose;
   // Its parent is an inline box (or an element without a box inside one).
   bool inInline = false;
   // The last of the table parts that an anonymous inline table holds inside an inline box.
@@ -1450,10 +1453,13 @@ bool rowFollows(const GumboNode* node, const Frame& parent, const Sheet& sheet) 
   return after == RunGoesOn::WithARow || (after == RunGoesOn::PastItsParent && parent.rowAfter);
 }
 
-// Whether the next box after `node`, a child of `parent`, is a table cell: consecutive cells
-// outside a row share the anonymous row around them. The boxes are those of the layout:
-// what has no box is passed into, and past its end when it is the parent.
+// Whether a table cell comes after `node`, a child of `parent`, in the row around it:
+// consecutive cells outside a row share the anonymous row around them, and in a row, or in
+// the anonymous row of a table or row group, what follows is wrapped in a cell up to the next
+// row. The boxes are those of the layout: what has no box is passed into, and past its end
+// when it is the parent.
 bool cellFollows(const GumboNode* node, const Frame& parent, const Sheet& sheet) {
+  using Cells = Frame::Cells;
   struct Level {
     const GumboNode* node;
     unsigned next;
@@ -1473,7 +1479,7 @@ bool cellFollows(const GumboNode* node, const Frame& parent, const Sheet& sheet)
       if (isWhiteSpaceOnly(child->v.text.text)) {
         continue;
       }
-      return false;
+      return parent.cells != Cells::Loose;
     }
     if (!isElement(child)) {
       continue;
@@ -1482,7 +1488,14 @@ bool cellFollows(const GumboNode* node, const Frame& parent, const Sheet& sheet)
     if (layout.box == Box::Contents) {
       stack.push_back({child, 0, layout.children});
     } else if (layout.box != Box::None) {
-      return layout.box == Box::Cell;
+      switch (parent.cells) {
+        case Cells::Loose:
+          return layout.box == Box::Cell;
+        case Cells::InRow:
+          return true;
+        case Cells::InTable:
+          return layout.box != Box::Row && layout.box != Box::RowGroup && !layout.captionOrColumn;
+      }
     }
   }
   return parent.layout.box == Box::Contents && parent.cellAfter;
@@ -1495,6 +1508,9 @@ Frame frameOf(const GumboNode* node, const Layout& layout, const GumboNode* last
   Frame frame{node, layout, lastRow, lastCell, false, {}};
   frame.layoutParent = node;
   frame.boxStyle = inheritedOf(layout.children);
+  frame.cells = layout.box == Box::Row                        ? Frame::Cells::InRow
+                : layout.table || layout.box == Box::RowGroup ? Frame::Cells::InTable
+                                                              : Frame::Cells::Loose;
   if (layout.table) {
     frame.lastRow = lastRenderedRow(node, layout.children, sheet);
   } else if (layout.box == Box::Row) {
@@ -1889,6 +1905,7 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
           inner.layoutParent = frame.layoutParent;
           inner.boxStyle = frame.boxStyle;
           inner.isolatesText = isolatesOwnText(child, layout, frame);
+          inner.cells = frame.cells;
           inner.cellAfter = cellFollows(child, frame, sheet);
         }
         inner.looseGroup = layout.box == Box::RowGroup && !frame.layout.table;

@@ -822,7 +822,7 @@ add("scope", """
 add("differential", """
 .pw { white-space: pre-wrap } .c { display: contents } .up { text-transform: uppercase }
 .tc { display: table-cell } .cap { text-transform: capitalize } .abs { position: absolute }
-.fix { position: fixed }
+.fix { position: fixed } .tr { display: table-row } .tb { display: table }
 """, [
     # An element without a box has its text in an anonymous inline box with its style when
     # that style differs from the box around it; the box isolates as the element would.
@@ -838,6 +838,9 @@ add("differential", """
     "<span class=c>x<b class=tc>a</b></span><b class=tc>b</b>",
     "<b class=tc>a</b><span class=c><i class=c><b class=tc>b</b></i></span>",
     "<span class=c><b class=tc>a</b> </span> <span class=c></span><b class=tc>b</b>",
+    # In a row, or in a table's anonymous row, text after a cell is in a cell of its own.
+    "<span class=tb><span class=c><b class=tc>a</b></span>b</span>",
+    "<span class=tb><span class=tr><span class=c><b class=tc>a</b></span>b</span></span>",
     # Capitalize reads on from the last text before, in the order of the boxes: past the end
     # of a block or a cell into an absolutely positioned box, over such a box with nothing
     # in it, and after the anonymous inline table that cells in an inline box make; not into
