@@ -2003,7 +2003,8 @@ namespace {
 constexpr std::size_t kLineReadBudget = 1000;
 
 // The children of `parent` around `child` that share its line: the inline-level ones next to
-// it, up to a block-level box on each side.
+// it, and the floats and absolutely positioned boxes among them, up to a block-level box in
+// the flow on each side.
 std::pair<unsigned, unsigned> lineAround(const GumboNode* parent, const GumboNode* child,
                                          const Context& ctx, const Sheet& sheet) {
   const GumboVector& children = childNodes(parent);
@@ -2012,7 +2013,11 @@ std::pair<unsigned, unsigned> lineAround(const GumboNode* parent, const GumboNod
     if (!isElement(node)) {
       return true;
     }
-    switch (childLayout(parent, node, ctx, sheet).box) {
+    const Layout layout = childLayout(parent, node, ctx, sheet);
+    if (layout.outOfFlow) {
+      return true;
+    }
+    switch (layout.box) {
       case Box::Inline:
       case Box::Contents:
       case Box::Atomic:

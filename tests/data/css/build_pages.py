@@ -823,7 +823,11 @@ add("differential", """
 .pw { white-space: pre-wrap } .c { display: contents } .up { text-transform: uppercase }
 .tc { display: table-cell } .cap { text-transform: capitalize } .abs { position: absolute }
 .fix { position: fixed } .tr { display: table-row } .tb { display: table }
+.fl { float: right }
 """, [
+    # A whole row (the first three cases fill the first row of TL77): a cell without a box
+    # shares its line with what follows it in the row's anonymous cell, past a float.
+    "<td class=c>Cd </td>", "<td class=fl>привет</td>", "<td class=c>x</td>",
     # An element without a box has its text in an anonymous inline box with its style when
     # that style differs from the box around it; the box isolates as the element would.
     "<span class=pw><li class=c> x \n </li></span> \n li",
