@@ -980,16 +980,19 @@ enum class RunGoesOn : std::uint8_t { WithARow, NoMore, PastItsParent };
 // box comes before the anonymous table ends, or the parent's children end first. A row box is
 // a row, a cell (in a row of its own) or a row group with content; a caption, a column, white
 // space and what is not rendered pass; anything else ends the table. Inside a row group, any
-// content is in a row. Walked with a stack of its own, over display: contents and row groups.
+// content is in a row. In a row (`inRow`), the table stands in an anonymous cell, which the
+// row's own next cell ends. Walked with a stack of its own, over display: contents and row
+// groups.
 RunGoesOn rowAmong(const GumboNode* parent, unsigned from, const Context& ctx, bool inGroup,
-                   const Sheet& sheet) {
+                   bool inRow, const Sheet& sheet) {
   struct Level {
     const GumboNode* node;
     unsigned next;
     Context ctx;
     bool inGroup;
+    bool inRow;
   };
-  std::vector<Level> stack{{parent, from, ctx, inGroup}};
+  std::vector<Level> stack{{parent, from, ctx, inGroup, inRow}};
   while (!stack.empty()) {
     Level& level = stack.back();
     const GumboVector& children = childNodes(level.node);
@@ -1013,13 +1016,14 @@ RunGoesOn rowAmong(const GumboNode* parent, unsigned from, const Context& ctx, b
       case Box::None:
         continue;
       case Box::Contents:
-        stack.push_back({child, 0, layout.children, grouped});
+        stack.push_back({child, 0, layout.children, grouped, level.inRow});
         continue;
       case Box::RowGroup:
-        stack.push_back({child, 0, layout.children, true});
+        stack.push_back({child, 0, layout.children, true, false});
         continue;
-      case Box::Row:
       case Box::Cell:
+        return level.inRow ? RunGoesOn::NoMore : RunGoesOn::WithARow;
+      case Box::Row:
         return RunGoesOn::WithARow;
       default:
         if (layout.captionOrColumn) {
@@ -1448,8 +1452,9 @@ bool tablePartFollows(const GumboNode* node, const Frame& parent, const Sheet& s
 // Whether a row box comes after `node`, a child of `parent`, in the anonymous table of table
 // parts around it (reaching past the parent when the parent is a part of it too).
 bool rowFollows(const GumboNode* node, const Frame& parent, const Sheet& sheet) {
-  const RunGoesOn after = rowAmong(parent.node, node->index_within_parent + 1,
-                                   parent.layout.children, parent.inGroup, sheet);
+  const RunGoesOn after =
+      rowAmong(parent.node, node->index_within_parent + 1, parent.layout.children, parent.inGroup,
+               parent.cells == Frame::Cells::InRow, sheet);
   return after == RunGoesOn::WithARow || (after == RunGoesOn::PastItsParent && parent.rowAfter);
 }
 

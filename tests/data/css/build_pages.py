@@ -845,6 +845,11 @@ add("differential", """
     # In a row, or in a table's anonymous row, text after a cell is in a cell of its own.
     "<span class=tb><span class=c><b class=tc>a</b></span>b</span>",
     "<span class=tb><span class=tr><span class=c><b class=tc>a</b></span>b</span></span>",
+    # A row inside a row stands in an anonymous cell, whose table the row's own next cell
+    # ends: the inner row is that table's last. Inside a cell, the next cell joins the table.
+    "<span class=tr><i class=tr>a</i><b class=tc>b</b></span>",
+    "<span class=tr><i class=tr>a</i><u class=c><b class=tc>b</b></u></span>",
+    "<span class=tc><i class=tr>a</i><b class=tc>b</b></span>",
     # Capitalize reads on from the last text before, in the order of the boxes: past the end
     # of a block or a cell into an absolutely positioned box, over such a box with nothing
     # in it, and after the anonymous inline table that cells in an inline box make; not into
