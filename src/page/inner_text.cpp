@@ -1449,6 +1449,28 @@ bool tablePartFollows(const GumboNode* node, const Frame& parent, const Sheet& s
   return next && isTablePart(*next);
 }
 
+// Whether `node`, a child of `parent` (rendered under `ctx`) that is no table part, goes on the
+// anonymous cell that holds what comes before it in a row, table or row group: text or a box
+// other than a table part comes before it there.
+bool followsInAnonymousCell(const GumboNode* parent, const GumboNode* node, const Context& ctx,
+                            const Sheet& sheet) {
+  const GumboVector& siblings = childNodes(parent);
+  for (unsigned i = node->index_within_parent; i > 0; --i) {
+    const GumboNode* sibling = childAt(siblings, i - 1);
+    if (isText(sibling)) {
+      if (!isWhiteSpaceOnly(sibling->v.text.text)) {
+        return true;
+      }
+    } else if (isElement(sibling)) {
+      const Layout layout = childLayout(parent, sibling, ctx, sheet);
+      if (layout.box != Box::None) {
+        return !isTablePart(layout);
+      }
+    }
+  }
+  return false;
+}
+
 // Whether a row box comes after `node`, a child of `parent`, in the anonymous table of table
 // parts around it (reaching past the parent when the parent is a part of it too).
 bool rowFollows(const GumboNode* node, const Frame& parent, const Sheet& sheet) {
@@ -1810,9 +1832,11 @@ bool inAnonymousBoxes(const GumboNode* node, const Layout& layout, const Sheet& 
 
 // The rendered text of `root`'s children; `rootLayout` is how `root` itself renders.
 void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const Sheet& sheet,
-                         std::string& result, Capture* capture = nullptr) {
+                         std::string& result, Capture* capture = nullptr,
+                         bool wordBefore = false) {
   TextCollector out(result, sheet.author != nullptr);
   out.capture(capture == nullptr);
+  out.resumeWords(wordBefore);
   walk(
       root, frameOf(root, rootLayout, nullptr, nullptr, sheet),
       [&](const GumboNode* child, const Frame& frame) -> std::optional<Frame> {
@@ -1881,8 +1905,10 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         enterBox(out, layout);
         // A float's text starts its own words; an absolutely positioned box's goes on from
         // the last text before it, wherever that stands, unless it is in anonymous boxes of
-        // its own.
-        if (layout.positioned && !inAnonymousBoxes(child, layout, sheet)) {
+        // its own (or, in a table part, in an anonymous cell).
+        if (layout.positioned && !inAnonymousBoxes(child, layout, sheet) &&
+            (frame.cells == Frame::Cells::Loose ||
+             followsInAnonymousCell(frame.node, child, ctx, sheet))) {
           out.resumeWords(wordBeforeBox);
         }
         // Nothing inside a break or a replaced element is rendered.
@@ -2007,6 +2033,115 @@ namespace {
 // document per cell.
 constexpr std::size_t kLineReadBudget = 1000;
 
+// What the boxes of a node and of all below it, walked back from the last, say of the word
+// that the text after them continues.
+enum class WordEnd : std::uint8_t { InWord, NotInWord, PassedOver };
+
+// The same for `node`, a child of `parent` rendered under `ctx`: the last text below it (its
+// last character), else a box that is not an inline one, none of whose text is left (a
+// replaced element, a break, a block with nothing rendered inside), ends the walk; elements
+// without a box, inline and absolutely positioned boxes, and white space alone are passed
+// over. A walk past `budget` nodes gives NotInWord.
+WordEnd wordEndOf(const GumboNode* parent, const GumboNode* node, const Context& ctx,
+                  const Sheet& sheet, std::size_t& budget) {
+  struct Level {
+    const GumboNode* node;
+    Layout layout;
+    unsigned left;  // children not yet walked, from the last
+  };
+  std::vector<Level> stack;
+  auto visit = [&](const GumboNode* up, const GumboNode* n, const Context& in) -> WordEnd {
+    if (budget == 0) {
+      return WordEnd::NotInWord;
+    }
+    --budget;
+    if (isText(n)) {
+      const std::string_view text = n->v.text.text;
+      if (!textRendered(in.scope) || isWhiteSpaceOnly(text)) {
+        return WordEnd::PassedOver;
+      }
+      return text_transform::continuesWord(lastCodePoint(text)) ? WordEnd::InWord
+                                                                 : WordEnd::NotInWord;
+    }
+    if (!isElement(n)) {
+      return WordEnd::PassedOver;
+    }
+    const Layout layout = childLayout(up, n, in, sheet);
+    switch (layout.box) {
+      case Box::None:
+        return WordEnd::PassedOver;
+      case Box::Atomic:
+      case Box::EmptyBlock:
+      case Box::Break:
+        return WordEnd::NotInWord;
+      default:
+        stack.push_back({n, layout, childNodes(n).length});
+        return WordEnd::PassedOver;
+    }
+  };
+  const WordEnd first = visit(parent, node, ctx);
+  if (stack.empty()) {
+    return first;
+  }
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.left == 0) {
+      const Layout& layout = level.layout;
+      if (layout.box != Box::Inline && layout.box != Box::Contents && !layout.positioned) {
+        return WordEnd::NotInWord;
+      }
+      stack.pop_back();
+      continue;
+    }
+    const GumboNode* up = level.node;
+    const GumboNode* child = childAt(childNodes(up), --level.left);
+    const Context in = level.layout.children;
+    const WordEnd end = visit(up, child, in);
+    if (end != WordEnd::PassedOver) {
+      return end;
+    }
+  }
+  return WordEnd::PassedOver;
+}
+
+// Whether the text before `node` in the order of the boxes ends inside a word, for the
+// capitalize of an absolutely positioned box that reads on from it: the boxes before it are
+// walked back, up through its ancestors as long as they are inline boxes, elements without
+// a box or absolutely positioned boxes themselves (the start of any other box ends the walk).
+bool wordBeforeInBoxOrder(const GumboNode* node, const Sheet& sheet) {
+  std::vector<std::pair<const GumboNode*, Layout>> chain;  // from the root element down
+  for (const GumboNode* n = node->parent; n != nullptr && isElement(n); n = n->parent) {
+    chain.push_back({n, Layout{}});
+  }
+  std::reverse(chain.begin(), chain.end());
+  Context ctx;
+  const GumboNode* above = documentOf(node);
+  for (auto& [n, layout] : chain) {
+    layout = childLayout(above, n, ctx, sheet);
+    ctx = layout.children;
+    above = n;
+  }
+  std::size_t budget = kLineReadBudget;
+  const GumboNode* at = node;
+  for (std::size_t level = chain.size(); level > 0; --level) {
+    const auto& [parent, parentLayout] = chain[level - 1];
+    const GumboVector& siblings = childNodes(parent);
+    for (unsigned i = at->index_within_parent; i > 0; --i) {
+      const WordEnd end = wordEndOf(parent, childAt(siblings, i - 1), parentLayout.children,
+                                    sheet, budget);
+      if (end != WordEnd::PassedOver) {
+        return end == WordEnd::InWord;
+      }
+    }
+    if (parentLayout.box != Box::Inline && parentLayout.box != Box::Contents &&
+        !parentLayout.positioned) {
+      return false;
+    }
+    at = parent;
+  }
+  return false;
+}
+
 // The children of `parent` around `child` that share its line: the inline-level ones next to
 // it, and the floats and absolutely positioned boxes among them, up to a block-level box in
 // the flow on each side.
@@ -2073,7 +2208,16 @@ std::string ChildRendering::innerTextOf(const GumboNode* child) const {
     Capture capture{child, first, last, std::numeric_limits<std::size_t>::max()};
     collectRenderedText(parent_, parent, sheet, result, &capture);
   } else if (layout.box != Box::Atomic && layout.box != Box::EmptyBlock) {
-    collectRenderedText(child, layout, sheet, result);
+    // An absolutely positioned box's capitalize reads on from the text before it, unless a
+    // table part holds it in an anonymous cell of its own.
+    const Display& around = context_->display;
+    const bool ownCell =
+        (around.table || around.box == Box::Row || around.box == Box::RowGroup) &&
+        !followsInAnonymousCell(parent_, child, *context_, sheet);
+    const bool wordBefore = author_ != nullptr && layout.positioned && !ownCell &&
+                            !inAnonymousBoxes(child, layout, sheet) &&
+                            wordBeforeInBoxOrder(child, sheet);
+    collectRenderedText(child, layout, sheet, result, nullptr, wordBefore);
   }
   return result;
 }

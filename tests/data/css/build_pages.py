@@ -828,6 +828,11 @@ add("differential", """
     # A whole row (the first three cases fill the first row of TL77): a cell without a box
     # shares its line with what follows it in the row's anonymous cell, past a float.
     "<td class=c>Cd </td>", "<td class=fl>привет</td>", "<td class=c>x</td>",
+    # Whole rows of TLReglament and TL81: a positioned cell's capitalize reads on from the
+    # cell before it when both are in the anonymous cell that holds what is no cell in the
+    # row, and not from the row's own cell before it.
+    "<td class=\"c cap\">ab</td>", "<td class=\"fix cap\">cd</td>", "x", "y",
+    "<td class=cap>ab</td>", "<td class=\"fix cap\">cd</td>", "x",
     # An element without a box has its text in an anonymous inline box with its style when
     # that style differs from the box around it; the box isolates as the element would.
     "<span class=pw><li class=c> x \n </li></span> \n li",
