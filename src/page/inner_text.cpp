@@ -1404,6 +1404,12 @@ struct Frame {
   bool inGroup = false;
   // Of an element without a box: whether a table cell comes next after it in its row.
   bool cellAfter = false;
+  // Of an absolutely positioned box whose capitalize reads on from the text before it, while
+  // nothing inside it has come yet: whether its inline content is held by anonymous blocks.
+  // Its own text is then read anew in the anonymous block, where its words start; the text
+  // in its first element (inline or positioned) keeps what it read on from. Cleared as the
+  // walk meets its first text or element.
+  mutable bool firstRunInAnonymousBlock = false;
   // What the layout parent is to the cells in it: a row, or a table or row group, whose
   // anonymous row wraps what is no row in cells.
   enum class Cells : std::uint8_t { Loose, InRow, InTable } cells = Cells::Loose;
@@ -1837,8 +1843,10 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
   TextCollector out(result, sheet.author != nullptr);
   out.capture(capture == nullptr);
   out.resumeWords(wordBefore);
+  Frame rootFrame = frameOf(root, rootLayout, nullptr, nullptr, sheet);
+  rootFrame.firstRunInAnonymousBlock = wordBefore && inAnonymousBoxes(root, rootLayout, sheet);
   walk(
-      root, frameOf(root, rootLayout, nullptr, nullptr, sheet),
+      root, rootFrame,
       [&](const GumboNode* child, const Frame& frame) -> std::optional<Frame> {
         if (capture != nullptr) {
           if (capture->overBudget) {
@@ -1868,6 +1876,10 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
             if (transform.mathAuto && !isOneCharacter(text)) {
               transform.mathAuto = false;
             }
+            if (frame.firstRunInAnonymousBlock && !isWhiteSpaceOnly(text)) {
+              frame.firstRunInAnonymousBlock = false;
+              out.boxStarts();
+            }
             if (frame.isolatesText) {
               out.isolateBoundary();
             }
@@ -1889,6 +1901,9 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         if (layout.box == Box::None) {
           return std::nullopt;
         }
+        // An element without a box hands the first run on to what it holds.
+        const bool firstRun = frame.firstRunInAnonymousBlock && layout.box == Box::Contents;
+        frame.firstRunInAnonymousBlock = false;
         TextCollector::LineState line;
         if (layout.outOfFlow) {
           line = out.enterOutOfFlow();
@@ -1904,11 +1919,12 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         const bool wordBeforeBox = out.lastInWord();
         enterBox(out, layout);
         // A float's text starts its own words; an absolutely positioned box's goes on from
-        // the last text before it, wherever that stands, unless it is in anonymous boxes of
-        // its own (or, in a table part, in an anonymous cell).
-        if (layout.positioned && !inAnonymousBoxes(child, layout, sheet) &&
-            (frame.cells == Frame::Cells::Loose ||
-             followsInAnonymousCell(frame.node, child, ctx, sheet))) {
+        // the last text before it, wherever that stands, unless a table part holds the box
+        // in an anonymous cell of its own.
+        const bool readsOn =
+            layout.positioned && (frame.cells == Frame::Cells::Loose ||
+                                  followsInAnonymousCell(frame.node, child, ctx, sheet));
+        if (readsOn) {
           out.resumeWords(wordBeforeBox);
         }
         // Nothing inside a break or a replaced element is rendered.
@@ -1928,6 +1944,8 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
           out.endLine();
         }
         Frame inner = frameOf(child, layout, frame.lastRow, frame.lastCell, sheet);
+        inner.firstRunInAnonymousBlock =
+            firstRun || (readsOn && inAnonymousBoxes(child, layout, sheet));
         inner.separatorAfter = separatorAfter(child, layout.box, frame, sheet);
         inner.line = line;
         inner.inInline = inInline;
@@ -2214,9 +2232,8 @@ std::string ChildRendering::innerTextOf(const GumboNode* child) const {
     const bool ownCell =
         (around.table || around.box == Box::Row || around.box == Box::RowGroup) &&
         !followsInAnonymousCell(parent_, child, *context_, sheet);
-    const bool wordBefore = author_ != nullptr && layout.positioned && !ownCell &&
-                            !inAnonymousBoxes(child, layout, sheet) &&
-                            wordBeforeInBoxOrder(child, sheet);
+    const bool wordBefore =
+        author_ != nullptr && layout.positioned && !ownCell && wordBeforeInBoxOrder(child, sheet);
     collectRenderedText(child, layout, sheet, result, nullptr, wordBefore);
   }
   return result;

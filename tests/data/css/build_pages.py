@@ -858,11 +858,15 @@ add("differential", """
     # Capitalize reads on from the last text before, in the order of the boxes: past the end
     # of a block or a cell into an absolutely positioned box, over such a box with nothing
     # in it, and after the anonymous inline table that cells in an inline box make; not into
-    # the anonymous block of a positioned box with blocks inside.
+    # the text straight in a positioned box with blocks inside, which an anonymous block
+    # holds...
     "<span class=cap><b class=tc>ab</b><b class=\"tc fix\">cd</b></span>",
     "<div class=cap><div>ab</div><div class=abs>cd</div></div>",
     "<div class=cap>ab<div class=abs></div>cd</div>",
     "<div class=cap><div>ab</div><div class=abs>cd<div>ef</div></div></div>",
+    # ... but the text in its first element does read on, and so does the text after that.
+    "<div class=cap><div>ab</div><div class=abs><b>cd</b><div>ef</div></div></div>",
+    "<div class=cap><div>ab</div><div class=abs><span class=abs>cd</span>x<div>ef</div></div></div>",
     "<span class=cap><b class=tc>ab</b>x</span>",
     "<div class=cap>ab<span> </span><span class=abs>cd</span></div>",
 ])
