@@ -141,6 +141,42 @@ bool isolatesByDefault(const GumboNode* node) {
   }
 }
 
+// Whether the browser's default style sets an inherited property of the element (its font,
+// text alignment, list style, colour, white space) to a value of its own, which the box
+// around it need not share.
+bool setsInheritedByDefault(const GumboNode* node) {
+  if (node->v.element.tag_namespace != GUMBO_NAMESPACE_HTML) {
+    return false;
+  }
+  switch (node->v.element.tag) {
+    case GUMBO_TAG_I: case GUMBO_TAG_EM: case GUMBO_TAG_CITE: case GUMBO_TAG_VAR:
+    case GUMBO_TAG_DFN: case GUMBO_TAG_ADDRESS: case GUMBO_TAG_B: case GUMBO_TAG_STRONG:
+    case GUMBO_TAG_TH: case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4: case GUMBO_TAG_H5: case GUMBO_TAG_H6: case GUMBO_TAG_OPTGROUP:
+    case GUMBO_TAG_CENTER: case GUMBO_TAG_CAPTION: case GUMBO_TAG_OL: case GUMBO_TAG_PRE:
+    case GUMBO_TAG_LISTING: case GUMBO_TAG_XMP: case GUMBO_TAG_PLAINTEXT: case GUMBO_TAG_CODE:
+    case GUMBO_TAG_KBD: case GUMBO_TAG_SAMP: case GUMBO_TAG_TT: case GUMBO_TAG_SMALL:
+    case GUMBO_TAG_BIG: case GUMBO_TAG_SUB: case GUMBO_TAG_SUP: case GUMBO_TAG_MARK:
+    case GUMBO_TAG_HR: case GUMBO_TAG_TABLE: case GUMBO_TAG_NOBR: case GUMBO_TAG_FONT:
+      return true;
+    case GUMBO_TAG_A:
+      return hasAttribute(node, "href");  // a link's colour and cursor
+    case GUMBO_TAG_LI:
+      return true;  // text-align: match-parent
+    case GUMBO_TAG_UL: case GUMBO_TAG_MENU: case GUMBO_TAG_DIR:
+      // A nested list's marker style.
+      for (const GumboNode* up = node->parent; up != nullptr && isElement(up); up = up->parent) {
+        if (isHtml(up, GUMBO_TAG_UL) || isHtml(up, GUMBO_TAG_OL) || isHtml(up, GUMBO_TAG_MENU) ||
+            isHtml(up, GUMBO_TAG_DIR)) {
+          return true;
+        }
+      }
+      return false;
+    default:
+      return hasAttribute(node, "align") || attributeIs(node, "dir", "rtl");
+  }
+}
+
 // The style that applies: the browser's default one and, when the page has any, its own.
 struct Sheet {
   bool quirks = false;
@@ -938,13 +974,6 @@ bool contentFollowsInRow(const GumboNode* node, const Context& ctx, const Sheet&
          (next && next->box != Box::Row && next->box != Box::RowGroup && !next->captionOrColumn);
 }
 
-// Whether a cell (or row) outside a row (or table) is followed by another one: consecutive
-// ones share the anonymous row (or table) around them.
-bool nextSiblingIs(const GumboNode* node, Box box, const Context& ctx, const Sheet& sheet) {
-  const std::optional<Layout> next = nextBox(node, ctx, sheet);
-  return next && next->box == box;
-}
-
 // What comes after a table part that has no table of its own, in the anonymous table that
 // holds it with the table parts beside it.
 enum class RunGoesOn : std::uint8_t { WithARow, NoMore, PastItsParent };
@@ -953,16 +982,19 @@ enum class RunGoesOn : std::uint8_t { WithARow, NoMore, PastItsParent };
 // box comes before the anonymous table ends, or the parent's children end first. A row box is
 // a row, a cell (in a row of its own) or a row group with content; a caption, a column, white
 // space and what is not rendered pass; anything else ends the table. Inside a row group, any
-// content is in a row. Walked with a stack of its own, over display: contents and row groups.
+// content is in a row. In a row (`inRow`), the table stands in an anonymous cell, which the
+// row's own next cell ends. Walked with a stack of its own, over display: contents and row
+// groups.
 RunGoesOn rowAmong(const GumboNode* parent, unsigned from, const Context& ctx, bool inGroup,
-                   const Sheet& sheet) {
+                   bool inRow, const Sheet& sheet) {
   struct Level {
     const GumboNode* node;
     unsigned next;
     Context ctx;
     bool inGroup;
+    bool inRow;
   };
-  std::vector<Level> stack{{parent, from, ctx, inGroup}};
+  std::vector<Level> stack{{parent, from, ctx, inGroup, inRow}};
   while (!stack.empty()) {
     Level& level = stack.back();
     const GumboVector& children = childNodes(level.node);
@@ -986,13 +1018,14 @@ RunGoesOn rowAmong(const GumboNode* parent, unsigned from, const Context& ctx, b
       case Box::None:
         continue;
       case Box::Contents:
-        stack.push_back({child, 0, layout.children, grouped});
+        stack.push_back({child, 0, layout.children, grouped, level.inRow});
         continue;
       case Box::RowGroup:
-        stack.push_back({child, 0, layout.children, true});
+        stack.push_back({child, 0, layout.children, true, false});
         continue;
-      case Box::Row:
       case Box::Cell:
+        return level.inRow ? RunGoesOn::NoMore : RunGoesOn::WithARow;
+      case Box::Row:
         return RunGoesOn::WithARow;
       default:
         if (layout.captionOrColumn) {
@@ -1037,6 +1070,19 @@ std::string_view languageOf(const GumboNode* node) {
     }
   }
   return {};
+}
+
+// What a box hands its children by inheritance, of what changes their text.
+struct InheritedStyle {
+  WhiteSpace whiteSpace = WhiteSpace::Collapse;
+  bool wraps = true;
+  Visibility visibility = Visibility::Visible;
+  Transform transform;
+  bool operator==(const InheritedStyle&) const = default;
+};
+
+InheritedStyle inheritedOf(const Context& ctx) {
+  return {ctx.whiteSpace, ctx.wraps, ctx.visibility, ctx.transform};
 }
 
 // How a text node's parent renders it.
@@ -1185,6 +1231,11 @@ class TextCollector : private CollectorPosition {
 
   bool wordBefore() const noexcept { return wordBefore_; }
   void setWordBefore(bool word) noexcept { wordBefore_ = word; }
+  // Capitalize reads on as though the box now entered were not there.
+  void resumeWords(bool word) noexcept {
+    wordBefore_ = word;
+    lastInWord_ = word;
+  }
   // Whether the last text or box met in tree order (an inline box aside) ends inside a word:
   // what capitalize reads on from where a box ends and the line around it goes on.
   bool lastInWord() const noexcept { return lastInWord_; }
@@ -1237,8 +1288,9 @@ class TextCollector : private CollectorPosition {
 
   void collapsed(std::string_view s, const TextStyle& style) {
     // White space that collapses away at a line's start still ends a word for capitalize,
-    // but only in text that has more than white space (the browser keeps no box for that).
-    const bool endsWords = !isWhiteSpaceOnly(s);
+    // but only in text that has more than white space (the browser keeps no box for white
+    // space alone there; it does inside a line).
+    const bool endsWords = lineHasContent_ || !isWhiteSpaceOnly(s);
     std::size_t i = 0;
     while (i < s.size()) {
       if (isCollapsible(s[i])) {
@@ -1365,11 +1417,47 @@ struct Frame {
   bool looseGroup = false;
   bool rowAfter = false;
   bool inGroup = false;
+  // Of an element without a box: whether a table cell comes next after it in its row.
+  bool cellAfter = false;
+  // Of an absolutely positioned box whose capitalize reads on from the text before it, while
+  // nothing inside it has come yet: whether its inline content is held by anonymous blocks.
+  // Its own text is then read anew in the anonymous block, where its words start; the text
+  // in its first element (inline or positioned) keeps what it read on from. Cleared as the
+  // walk meets its first text or element.
+  mutable bool firstRunInAnonymousBlock = false;
+  // What the layout parent is to the cells in it: a row, or a table or row group, whose
+  // anonymous row wraps what is no row in cells.
+  enum class Cells : std::uint8_t { Loose, InRow, InTable } cells = Cells::Loose;
   // Its parent is an inline box (or an element without a box inside one).
   bool inInline = false;
   // The last of the table parts that an anonymous inline table holds inside an inline box.
   bool endsInlineTable = false;
+  // The nearest element with a box, this one or above (for an element without a box: the
+  // box its children are laid out in), and what that box's children inherit.
+  const GumboNode* layoutParent = nullptr;
+  InheritedStyle boxStyle{};
+  // An element without a box whose own text is in an anonymous inline box that isolates.
+  bool isolatesText = false;
 };
+
+// Without a box, an element whose inherited style differs from the box its children are laid
+// out in has each of its text children in an anonymous inline box of its own, with its style
+// and its unicode-bidi: one that isolates when that is not normal.
+bool isolatesOwnText(const GumboNode* node, const Layout& layout, const Frame& parent) {
+  if (layout.box != Box::Contents || !layout.children.isolates) {
+    return false;
+  }
+  if (inheritedOf(layout.children) != parent.boxStyle ||
+      languageOf(node) != languageOf(parent.layoutParent)) {
+    return true;
+  }
+  for (const GumboNode* n = node; n != nullptr && n != parent.layoutParent; n = n->parent) {
+    if (setsInheritedByDefault(n)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 bool isTablePart(const Layout& layout) {
   return layout.box == Box::Row || layout.box == Box::Cell || layout.box == Box::RowGroup ||
@@ -1382,12 +1470,83 @@ bool tablePartFollows(const GumboNode* node, const Frame& parent, const Sheet& s
   return next && isTablePart(*next);
 }
 
+// Whether `node`, a child of `parent` (rendered under `ctx`) that is no table part, goes on the
+// anonymous cell that holds what comes before it in a row, table or row group: text or a box
+// other than a table part comes before it there.
+bool followsInAnonymousCell(const GumboNode* parent, const GumboNode* node, const Context& ctx,
+                            const Sheet& sheet) {
+  const GumboVector& siblings = childNodes(parent);
+  for (unsigned i = node->index_within_parent; i > 0; --i) {
+    const GumboNode* sibling = childAt(siblings, i - 1);
+    if (isText(sibling)) {
+      if (!isWhiteSpaceOnly(sibling->v.text.text)) {
+        return true;
+      }
+    } else if (isElement(sibling)) {
+      const Layout layout = childLayout(parent, sibling, ctx, sheet);
+      if (layout.box != Box::None) {
+        return !isTablePart(layout);
+      }
+    }
+  }
+  return false;
+}
+
 // Whether a row box comes after `node`, a child of `parent`, in the anonymous table of table
 // parts around it (reaching past the parent when the parent is a part of it too).
 bool rowFollows(const GumboNode* node, const Frame& parent, const Sheet& sheet) {
-  const RunGoesOn after = rowAmong(parent.node, node->index_within_parent + 1,
-                                   parent.layout.children, parent.inGroup, sheet);
+  const RunGoesOn after =
+      rowAmong(parent.node, node->index_within_parent + 1, parent.layout.children, parent.inGroup,
+               parent.cells == Frame::Cells::InRow, sheet);
   return after == RunGoesOn::WithARow || (after == RunGoesOn::PastItsParent && parent.rowAfter);
+}
+
+// Whether a table cell comes after `node`, a child of `parent`, in the row around it:
+// consecutive cells outside a row share the anonymous row around them, and in a row, or in
+// the anonymous row of a table or row group, what follows is wrapped in a cell up to the next
+// row. The boxes are those of the layout: what has no box is passed into, and past its end
+// when it is the parent.
+bool cellFollows(const GumboNode* node, const Frame& parent, const Sheet& sheet) {
+  using Cells = Frame::Cells;
+  struct Level {
+    const GumboNode* node;
+    unsigned next;
+    Context ctx;
+  };
+  std::vector<Level> stack{
+      {parent.node, static_cast<unsigned>(node->index_within_parent + 1), parent.layout.children}};
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    const GumboVector& children = childNodes(level.node);
+    if (level.next >= children.length) {
+      stack.pop_back();
+      continue;
+    }
+    const GumboNode* child = childAt(children, level.next++);
+    if (isText(child)) {
+      if (isWhiteSpaceOnly(child->v.text.text)) {
+        continue;
+      }
+      return parent.cells != Cells::Loose;
+    }
+    if (!isElement(child)) {
+      continue;
+    }
+    const Layout layout = childLayout(level.node, child, level.ctx, sheet);
+    if (layout.box == Box::Contents) {
+      stack.push_back({child, 0, layout.children});
+    } else if (layout.box != Box::None) {
+      switch (parent.cells) {
+        case Cells::Loose:
+          return layout.box == Box::Cell;
+        case Cells::InRow:
+          return true;
+        case Cells::InTable:
+          return layout.box != Box::Row && layout.box != Box::RowGroup && !layout.captionOrColumn;
+      }
+    }
+  }
+  return parent.layout.box == Box::Contents && parent.cellAfter;
 }
 
 // The frame of an element the walk enters: a table finds its last rendered row, a row its last
@@ -1395,6 +1554,11 @@ bool rowFollows(const GumboNode* node, const Frame& parent, const Sheet& sheet) 
 Frame frameOf(const GumboNode* node, const Layout& layout, const GumboNode* lastRow,
               const GumboNode* lastCell, const Sheet& sheet) {
   Frame frame{node, layout, lastRow, lastCell, false, {}};
+  frame.layoutParent = node;
+  frame.boxStyle = inheritedOf(layout.children);
+  frame.cells = layout.box == Box::Row                        ? Frame::Cells::InRow
+                : layout.table || layout.box == Box::RowGroup ? Frame::Cells::InTable
+                                                              : Frame::Cells::Loose;
   if (layout.table) {
     frame.lastRow = lastRenderedRow(node, layout.children, sheet);
   } else if (layout.box == Box::Row) {
@@ -1412,7 +1576,7 @@ bool separatorAfter(const GumboNode* node, Box box, const Frame& parent, const S
     if (parent.layout.table || parent.layout.box == Box::RowGroup) {
       return contentFollowsInRow(node, parent.layout.children, sheet);
     }
-    return nextSiblingIs(node, Box::Cell, parent.layout.children, sheet);
+    return cellFollows(node, parent, sheet);
   }
   if (box == Box::Row) {
     return parent.layout.table || (parent.layout.box == Box::RowGroup && !parent.looseGroup)
@@ -1537,6 +1701,7 @@ void leaveBox(TextCollector& out, const Frame& frame) {
   if (frame.endsInlineTable) {
     out.endLine();
     out.atomic();
+    out.setWordBefore(word);
   }
 }
 
@@ -1660,14 +1825,56 @@ bool isCell(const GumboNode* node) {
   return isHtml(node, GUMBO_TAG_TD) || isHtml(node, GUMBO_TAG_TH);
 }
 
+// Whether the inline content of a box is held by anonymous boxes: the items of a flex or
+// grid container, the cells of a table, and the anonymous blocks of a block that has a
+// block-level child in its flow.
+bool inAnonymousBoxes(const GumboNode* node, const Layout& layout, const Sheet& sheet) {
+  if (layout.table || layout.children.blockifyChildren || layout.box != Box::Block) {
+    return true;
+  }
+  std::vector<std::pair<const GumboNode*, Context>> stack{{node, layout.children}};
+  while (!stack.empty()) {
+    const auto [parent, ctx] = stack.back();
+    stack.pop_back();
+    const GumboVector& children = childNodes(parent);
+    for (unsigned i = 0; i < children.length; ++i) {
+      const GumboNode* child = childAt(children, i);
+      if (!isElement(child)) {
+        continue;
+      }
+      const Layout inner = childLayout(parent, child, ctx, sheet);
+      switch (inner.box) {
+        case Box::Contents:
+          stack.emplace_back(child, inner.children);
+          break;
+        case Box::None:
+        case Box::Inline:
+        case Box::Atomic:
+        case Box::InlineBlock:
+        case Box::Break:
+          break;
+        default:
+          if (!inner.outOfFlow) {
+            return true;
+          }
+      }
+    }
+  }
+  return false;
+}
+
 // The rendered text of `root`'s children; `rootLayout` is how `root` itself renders.
 void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const Sheet& sheet,
-                         std::string& result, Capture* capture = nullptr) {
+                         std::string& result, Capture* capture = nullptr,
+                         bool wordBefore = false) {
   TextCollector out(result, sheet.author != nullptr);
   out.capture(capture == nullptr);
+  out.resumeWords(wordBefore);
+  Frame rootFrame = frameOf(root, rootLayout, nullptr, nullptr, sheet);
+  rootFrame.firstRunInAnonymousBlock = wordBefore && inAnonymousBoxes(root, rootLayout, sheet);
   const bool fromStart = capture != nullptr && capture->start != nullptr;
   walkFrom(
-      root, fromStart ? capture->target : root, frameOf(root, rootLayout, nullptr, nullptr, sheet),
+      root, fromStart ? capture->target : root, rootFrame,
       [&](const GumboNode* child, const Frame& frame) -> std::optional<Frame> {
         if (capture != nullptr) {
           if (frame.node == root && (child->index_within_parent < capture->first ||
@@ -1697,8 +1904,18 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
             if (transform.mathAuto && !isOneCharacter(text)) {
               transform.mathAuto = false;
             }
+            if (frame.firstRunInAnonymousBlock && !isWhiteSpaceOnly(text)) {
+              frame.firstRunInAnonymousBlock = false;
+              out.boxStarts();
+            }
+            if (frame.isolatesText) {
+              out.isolateBoundary();
+            }
             out.text(text, {ctx.whiteSpace, ctx.wraps, ctx.visibility == Visibility::Visible,
                             transform.any() ? &transform : nullptr, frame.node});
+            if (frame.isolatesText) {
+              out.isolateBoundary();
+            }
           }
           return std::nullopt;
         }
@@ -1712,6 +1929,9 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         if (layout.box == Box::None) {
           return std::nullopt;
         }
+        // An element without a box hands the first run on to what it holds.
+        const bool firstRun = frame.firstRunInAnonymousBlock && layout.box == Box::Contents;
+        frame.firstRunInAnonymousBlock = false;
         TextCollector::LineState line;
         if (layout.outOfFlow) {
           line = out.enterOutOfFlow();
@@ -1724,11 +1944,16 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         if (inlineTable) {
           out.atomic();
         }
+        const bool wordBeforeBox = out.lastInWord();
         enterBox(out, layout);
         // A float's text starts its own words; an absolutely positioned box's goes on from
-        // the text before it.
-        if (layout.positioned) {
-          out.setWordBefore(line.wordBefore);
+        // the last text before it, wherever that stands, unless a table part holds the box
+        // in an anonymous cell of its own.
+        const bool readsOn =
+            layout.positioned && (frame.cells == Frame::Cells::Loose ||
+                                  followsInAnonymousCell(frame.node, child, ctx, sheet));
+        if (readsOn) {
+          out.resumeWords(wordBeforeBox);
         }
         // Nothing inside a break or a replaced element is rendered.
         if (layout.box == Box::Break || layout.box == Box::Atomic ||
@@ -1747,10 +1972,19 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
           out.endLine();
         }
         Frame inner = frameOf(child, layout, frame.lastRow, frame.lastCell, sheet);
+        inner.firstRunInAnonymousBlock =
+            firstRun || (readsOn && inAnonymousBoxes(child, layout, sheet));
         inner.separatorAfter = separatorAfter(child, layout.box, frame, sheet);
         inner.line = line;
         inner.inInline = inInline;
         inner.endsInlineTable = inlineTable && !tablePartFollows(child, frame, sheet);
+        if (layout.box == Box::Contents) {
+          inner.layoutParent = frame.layoutParent;
+          inner.boxStyle = frame.boxStyle;
+          inner.isolatesText = isolatesOwnText(child, layout, frame);
+          inner.cells = frame.cells;
+          inner.cellAfter = cellFollows(child, frame, sheet);
+        }
         inner.looseGroup = layout.box == Box::RowGroup && !frame.layout.table;
         if (inner.looseGroup || layout.box == Box::Contents) {
           inner.rowAfter = rowFollows(child, frame, sheet);
@@ -1885,8 +2119,123 @@ ChildRendering& ChildRendering::operator=(ChildRendering&&) noexcept = default;
 
 namespace {
 
+// How many nodes the walk back for the word before an absolutely positioned box may visit
+// before it takes the box to start a word: a page whose every element is inline would
+// otherwise cost a walk of the document per such box.
+constexpr std::size_t kWordBeforeBudget = 1000;
+
+// What the boxes of a node and of all below it, walked back from the last, say of the word
+// that the text after them continues.
+enum class WordEnd : std::uint8_t { InWord, NotInWord, PassedOver };
+
+// The same for `node`, a child of `parent` rendered under `ctx`: the last text below it (its
+// last character), else a box that is not an inline one, none of whose text is left (a
+// replaced element, a break, a block with nothing rendered inside), ends the walk; elements
+// without a box, inline and absolutely positioned boxes, and white space alone are passed
+// over. A walk past `budget` nodes gives NotInWord.
+WordEnd wordEndOf(const GumboNode* parent, const GumboNode* node, const Context& ctx,
+                  const Sheet& sheet, std::size_t& budget) {
+  struct Level {
+    const GumboNode* node;
+    Layout layout;
+    unsigned left;  // children not yet walked, from the last
+  };
+  std::vector<Level> stack;
+  auto visit = [&](const GumboNode* up, const GumboNode* n, const Context& in) -> WordEnd {
+    if (budget == 0) {
+      return WordEnd::NotInWord;
+    }
+    --budget;
+    if (isText(n)) {
+      const std::string_view text = n->v.text.text;
+      if (!textRendered(in.scope) || isWhiteSpaceOnly(text)) {
+        return WordEnd::PassedOver;
+      }
+      return text_transform::continuesWord(lastCodePoint(text)) ? WordEnd::InWord
+                                                                 : WordEnd::NotInWord;
+    }
+    if (!isElement(n)) {
+      return WordEnd::PassedOver;
+    }
+    const Layout layout = childLayout(up, n, in, sheet);
+    switch (layout.box) {
+      case Box::None:
+        return WordEnd::PassedOver;
+      case Box::Atomic:
+      case Box::EmptyBlock:
+      case Box::Break:
+        return WordEnd::NotInWord;
+      default:
+        stack.push_back({n, layout, childNodes(n).length});
+        return WordEnd::PassedOver;
+    }
+  };
+  const WordEnd first = visit(parent, node, ctx);
+  if (stack.empty()) {
+    return first;
+  }
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.left == 0) {
+      const Layout& layout = level.layout;
+      if (layout.box != Box::Inline && layout.box != Box::Contents && !layout.positioned) {
+        return WordEnd::NotInWord;
+      }
+      stack.pop_back();
+      continue;
+    }
+    const GumboNode* up = level.node;
+    const GumboNode* child = childAt(childNodes(up), --level.left);
+    const Context in = level.layout.children;
+    const WordEnd end = visit(up, child, in);
+    if (end != WordEnd::PassedOver) {
+      return end;
+    }
+  }
+  return WordEnd::PassedOver;
+}
+
+// Whether the text before `node` in the order of the boxes ends inside a word, for the
+// capitalize of an absolutely positioned box that reads on from it: the boxes before it are
+// walked back, up through its ancestors as long as they are inline boxes, elements without
+// a box or absolutely positioned boxes themselves (the start of any other box ends the walk).
+bool wordBeforeInBoxOrder(const GumboNode* node, const Sheet& sheet) {
+  std::vector<std::pair<const GumboNode*, Layout>> chain;  // from the root element down
+  for (const GumboNode* n = node->parent; n != nullptr && isElement(n); n = n->parent) {
+    chain.push_back({n, Layout{}});
+  }
+  std::reverse(chain.begin(), chain.end());
+  Context ctx;
+  const GumboNode* above = documentOf(node);
+  for (auto& [n, layout] : chain) {
+    layout = childLayout(above, n, ctx, sheet);
+    ctx = layout.children;
+    above = n;
+  }
+  std::size_t budget = kWordBeforeBudget;
+  const GumboNode* at = node;
+  for (std::size_t level = chain.size(); level > 0; --level) {
+    const auto& [parent, parentLayout] = chain[level - 1];
+    const GumboVector& siblings = childNodes(parent);
+    for (unsigned i = at->index_within_parent; i > 0; --i) {
+      const WordEnd end = wordEndOf(parent, childAt(siblings, i - 1), parentLayout.children,
+                                    sheet, budget);
+      if (end != WordEnd::PassedOver) {
+        return end == WordEnd::InWord;
+      }
+    }
+    if (parentLayout.box != Box::Inline && parentLayout.box != Box::Contents &&
+        !parentLayout.positioned) {
+      return false;
+    }
+    at = parent;
+  }
+  return false;
+}
+
 // The children of `parent` around `child` that share its line: the inline-level ones next to
-// it, up to a block-level box on each side.
+// it, and the floats and absolutely positioned boxes among them, up to a block-level box in
+// the flow on each side.
 std::pair<unsigned, unsigned> lineAround(const GumboNode* parent, const GumboNode* child,
                                          const Context& ctx, const Sheet& sheet) {
   const GumboVector& children = childNodes(parent);
@@ -1895,7 +2244,11 @@ std::pair<unsigned, unsigned> lineAround(const GumboNode* parent, const GumboNod
     if (!isElement(node)) {
       return true;
     }
-    switch (childLayout(parent, node, ctx, sheet).box) {
+    const Layout layout = childLayout(parent, node, ctx, sheet);
+    if (layout.outOfFlow) {
+      return true;
+    }
+    switch (layout.box) {
       case Box::Inline:
       case Box::Contents:
       case Box::Atomic:
@@ -1958,7 +2311,15 @@ std::string ChildRendering::innerTextOf(const GumboNode* child) const {
     Capture capture{child, first, last};
     collectRenderedText(parent_, parent, sheet, result, &capture);
   } else if (layout.box != Box::Atomic && layout.box != Box::EmptyBlock) {
-    collectRenderedText(child, layout, sheet, result);
+    // An absolutely positioned box's capitalize reads on from the text before it, unless a
+    // table part holds it in an anonymous cell of its own.
+    const Display& around = context_->display;
+    const bool ownCell =
+        (around.table || around.box == Box::Row || around.box == Box::RowGroup) &&
+        !followsInAnonymousCell(parent_, child, *context_, sheet);
+    const bool wordBefore =
+        author_ != nullptr && layout.positioned && !ownCell && wordBeforeInBoxOrder(child, sheet);
+    collectRenderedText(child, layout, sheet, result, nullptr, wordBefore);
   }
   return result;
 }

@@ -818,6 +818,59 @@ add("scope", """
     "<b>вне неявного</b>",
 ])
 
+# --- cases the differential check found, each reduced to what shows it -------------------
+add("differential", """
+.pw { white-space: pre-wrap } .c { display: contents } .up { text-transform: uppercase }
+.tc { display: table-cell } .cap { text-transform: capitalize } .abs { position: absolute }
+.fix { position: fixed } .tr { display: table-row } .tb { display: table }
+.fl { float: right }
+""", [
+    # A whole row (the first three cases fill the first row of TL77): a cell without a box
+    # shares its line with what follows it in the row's anonymous cell, past a float.
+    "<td class=c>Cd </td>", "<td class=fl>привет</td>", "<td class=c>x</td>",
+    # Whole rows of TLReglament and TL81: a positioned cell's capitalize reads on from the
+    # cell before it when both are in the anonymous cell that holds what is no cell in the
+    # row, and not from the row's own cell before it.
+    "<td class=\"c cap\">ab</td>", "<td class=\"fix cap\">cd</td>", "x", "y",
+    "<td class=cap>ab</td>", "<td class=\"fix cap\">cd</td>", "x",
+    # An element without a box has its text in an anonymous inline box with its style when
+    # that style differs from the box around it; the box isolates as the element would.
+    "<span class=pw><li class=c> x \n </li></span> \n li",
+    "<span class=pw><div class=c> x \n </div></span> \n div",
+    "<span class=pw><div class=\"c up\"> x \n </div></span> \n div прописными",
+    "<span class=pw><span class=\"c up\"> x \n </span></span> \n span прописными",
+    "<span class=pw><div class=c lang=tr> x \n </div></span> \n div lang",
+    "<span class=pw><i class=c><div class=c> x \n </div></i></span> \n div в i",
+    "<ol><span class=pw><ul class=c> x \n </ul></span> \n ul в ol</ol>",
+    # Consecutive cells share an anonymous row (a tab between them) across the ends and
+    # starts of elements without a box.
+    "<span class=c>x<b class=tc>a</b></span><b class=tc>b</b>",
+    "<b class=tc>a</b><span class=c><i class=c><b class=tc>b</b></i></span>",
+    "<span class=c><b class=tc>a</b> </span> <span class=c></span><b class=tc>b</b>",
+    # In a row, or in a table's anonymous row, text after a cell is in a cell of its own.
+    "<span class=tb><span class=c><b class=tc>a</b></span>b</span>",
+    "<span class=tb><span class=tr><span class=c><b class=tc>a</b></span>b</span></span>",
+    # A row inside a row stands in an anonymous cell, whose table the row's own next cell
+    # ends: the inner row is that table's last. Inside a cell, the next cell joins the table.
+    "<span class=tr><i class=tr>a</i><b class=tc>b</b></span>",
+    "<span class=tr><i class=tr>a</i><u class=c><b class=tc>b</b></u></span>",
+    "<span class=tc><i class=tr>a</i><b class=tc>b</b></span>",
+    # Capitalize reads on from the last text before, in the order of the boxes: past the end
+    # of a block or a cell into an absolutely positioned box, over such a box with nothing
+    # in it, and after the anonymous inline table that cells in an inline box make; not into
+    # the text straight in a positioned box with blocks inside, which an anonymous block
+    # holds...
+    "<span class=cap><b class=tc>ab</b><b class=\"tc fix\">cd</b></span>",
+    "<div class=cap><div>ab</div><div class=abs>cd</div></div>",
+    "<div class=cap>ab<div class=abs></div>cd</div>",
+    "<div class=cap><div>ab</div><div class=abs>cd<div>ef</div></div></div>",
+    # ... but the text in its first element does read on, and so does the text after that.
+    "<div class=cap><div>ab</div><div class=abs><b>cd</b><div>ef</div></div></div>",
+    "<div class=cap><div>ab</div><div class=abs><span class=abs>cd</span>x<div>ef</div></div></div>",
+    "<span class=cap><b class=tc>ab</b>x</span>",
+    "<div class=cap>ab<span> </span><span class=abs>cd</span></div>",
+])
+
 
 def main():
     for name, (css, cases, doctype, html_attrs, extra_head, body_start) in PAGES.items():
