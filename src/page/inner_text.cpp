@@ -1410,6 +1410,10 @@ struct Frame {
   // in its first element (inline or positioned) keeps what it read on from. Cleared as the
   // walk meets its first text or element.
   mutable bool firstRunInAnonymousBlock = false;
+  // Of a block container: a block-level child in its flow has just ended, so that inline
+  // content from here on is in an anonymous block, where capitalize's words start anew (an
+  // absolutely positioned box alone after it is no such content: it reads on).
+  mutable bool afterBlockChild = false;
   // What the layout parent is to the cells in it: a row, or a table or row group, whose
   // anonymous row wraps what is no row in cells.
   enum class Cells : std::uint8_t { Loose, InRow, InTable } cells = Cells::Loose;
@@ -1836,6 +1840,29 @@ bool inAnonymousBoxes(const GumboNode* node, const Layout& layout, const Sheet& 
   return false;
 }
 
+// A box in the flow that is not inline-level.
+bool blockLevelInFlow(const Layout& layout) {
+  switch (layout.box) {
+    case Box::Block:
+    case Box::EmptyBlock:
+    case Box::RowGroup:
+    case Box::Row:
+    case Box::Cell:
+      return !layout.outOfFlow;
+    default:
+      return false;
+  }
+}
+
+// A child of `parent` ends: a block-level one in a block container's flow leaves what comes
+// after it to an anonymous block.
+void noteBlockChildEnd(const Layout& child, const Frame& parent) {
+  if (blockLevelInFlow(child) && parent.layout.box != Box::Inline &&
+      parent.layout.box != Box::Contents) {
+    parent.afterBlockChild = true;
+  }
+}
+
 // The rendered text of `root`'s children; `rootLayout` is how `root` itself renders.
 void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const Sheet& sheet,
                          std::string& result, Capture* capture = nullptr,
@@ -1876,8 +1903,10 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
             if (transform.mathAuto && !isOneCharacter(text)) {
               transform.mathAuto = false;
             }
-            if (frame.firstRunInAnonymousBlock && !isWhiteSpaceOnly(text)) {
+            if ((frame.firstRunInAnonymousBlock || frame.afterBlockChild) &&
+                !isWhiteSpaceOnly(text)) {
               frame.firstRunInAnonymousBlock = false;
+              frame.afterBlockChild = false;
               out.boxStarts();
             }
             if (frame.isolatesText) {
@@ -1904,6 +1933,12 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         // An element without a box hands the first run on to what it holds.
         const bool firstRun = frame.firstRunInAnonymousBlock && layout.box == Box::Contents;
         frame.firstRunInAnonymousBlock = false;
+        if (frame.afterBlockChild) {
+          frame.afterBlockChild = false;
+          if (!layout.outOfFlow && !blockLevelInFlow(layout)) {
+            out.boxStarts();
+          }
+        }
         TextCollector::LineState line;
         if (layout.outOfFlow) {
           line = out.enterOutOfFlow();
@@ -1934,6 +1969,7 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
           done.inInline = inInline;
           done.endsInlineTable = inlineTable && !tablePartFollows(child, frame, sheet);
           leaveBox(out, done);
+          noteBlockChildEnd(layout, frame);
           return std::nullopt;
         }
         if (layout.marker && (layout.children.whiteSpace == WhiteSpace::Preserve ||
@@ -1964,11 +2000,12 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         }
         return inner;
       },
-      [&](const Frame& done, const Frame&) {
+      [&](const Frame& done, const Frame& parent) {
         if (generatedBlock(done.node, done.layout, css::PseudoElement::After, sheet)) {
           out.endLine();
         }
         leaveBox(out, done);
+        noteBlockChildEnd(done.layout, parent);
         if (capture != nullptr && done.node == capture->target) {
           out.capture(false);
         }
@@ -2141,18 +2178,34 @@ bool wordBeforeInBoxOrder(const GumboNode* node, const Sheet& sheet) {
   }
   std::size_t budget = kLineReadBudget;
   const GumboNode* at = node;
+  // Whether the walk has come through inline content of the flow: a block-level box before it
+  // in a block container ends the anonymous block that holds that content.
+  bool inlineRun = false;
   for (std::size_t level = chain.size(); level > 0; --level) {
     const auto& [parent, parentLayout] = chain[level - 1];
     const GumboVector& siblings = childNodes(parent);
+    const bool blockContainer =
+        parentLayout.box != Box::Inline && parentLayout.box != Box::Contents;
     for (unsigned i = at->index_within_parent; i > 0; --i) {
-      const WordEnd end = wordEndOf(parent, childAt(siblings, i - 1), parentLayout.children,
-                                    sheet, budget);
+      const GumboNode* sibling = childAt(siblings, i - 1);
+      if (isElement(sibling)) {
+        const Layout layout = childLayout(parent, sibling, parentLayout.children, sheet);
+        if (inlineRun && blockContainer && blockLevelInFlow(layout)) {
+          return false;
+        }
+        inlineRun = inlineRun || (layout.box != Box::None && !layout.outOfFlow &&
+                                  !blockLevelInFlow(layout));
+      }
+      const WordEnd end = wordEndOf(parent, sibling, parentLayout.children, sheet, budget);
       if (end != WordEnd::PassedOver) {
         return end == WordEnd::InWord;
       }
     }
-    if (parentLayout.box != Box::Inline && parentLayout.box != Box::Contents &&
-        !parentLayout.positioned) {
+    if (!blockContainer) {
+      inlineRun = true;
+    } else if (parentLayout.positioned) {
+      inlineRun = false;
+    } else {
       return false;
     }
     at = parent;

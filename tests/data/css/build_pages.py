@@ -867,6 +867,10 @@ add("differential", """
     # ... but the text in its first element does read on, and so does the text after that.
     "<div class=cap><div>ab</div><div class=abs><b>cd</b><div>ef</div></div></div>",
     "<div class=cap><div>ab</div><div class=abs><span class=abs>cd</span>x<div>ef</div></div></div>",
+    # After a block, inline content is in an anonymous block, where words start anew; a
+    # positioned box alone there reads on, and the text after it reads on from it.
+    "<div class=cap><div>ab</div><span><span class=abs>cd</span></span></div>",
+    "<div class=cap><div>ab</div><span class=abs>cd</span>ef</div>",
     "<span class=cap><b class=tc>ab</b>x</span>",
     "<div class=cap>ab<span> </span><span class=abs>cd</span></div>",
 ])
