@@ -1107,6 +1107,7 @@ class TextCollector {
     bool wordBefore = false;
     std::size_t spaceAt = std::string::npos;
     bool pendingSpaceOwned = true;
+    bool spacesAfterPreservedBreak = false;
   };
 
   TextCollector(std::string& out, bool styled) : out_(out), styled_(styled) {}
@@ -1221,7 +1222,8 @@ class TextCollector {
   // before the float's text if the line gets more content, and dropped if it ends.
   LineState enterOutOfFlow() {
     LineState line{lineHasContent_, pendingSpace_, pendingSegmentBreak_, pendingSpaceVisible_,
-                   lastAtomic_,     wordBefore_,  spaceAt_,             pendingSpaceOwned_};
+                   lastAtomic_,     wordBefore_,  spaceAt_,             pendingSpaceOwned_,
+                   spacesAfterPreservedBreak_};
     if (pendingSpace_ && spaceAt_ == std::string::npos) {
       line.spaceAt = out_.size();
     }
@@ -1237,6 +1239,7 @@ class TextCollector {
     wordBefore_ = line.wordBefore;
     spaceAt_ = line.pendingSpace ? line.spaceAt : std::string::npos;
     pendingSpaceOwned_ = line.pendingSpaceOwned;
+    spacesAfterPreservedBreak_ = line.spacesAfterPreservedBreak;
   }
 
  private:

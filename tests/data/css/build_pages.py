@@ -823,7 +823,7 @@ add("differential", """
 .pw { white-space: pre-wrap } .c { display: contents } .up { text-transform: uppercase }
 .tc { display: table-cell } .cap { text-transform: capitalize } .abs { position: absolute }
 .fix { position: fixed } .tr { display: table-row } .tb { display: table }
-.fl { float: right }
+.fl { float: right } .bs { white-space: break-spaces }
 """, [
     # A whole row (the first three cases fill the first row of TL77): a cell without a box
     # shares its line with what follows it in the row's anonymous cell, past a float.
@@ -871,6 +871,10 @@ add("differential", """
     # positioned box alone there reads on, and the text after it reads on from it.
     "<div class=cap><div>ab</div><span><span class=abs>cd</span></span></div>",
     "<div class=cap><div>ab</div><span class=abs>cd</span>ef</div>",
+    # A float or a positioned box leaves the line around it as it was: a segment break after
+    # preserved spaces that alone follow a preserved line break is still dropped after it.
+    "<b class=bs>ab\n </b><span class=fl>x</span>\ncd",
+    "<b class=bs>ab\n </b><span class=abs>x</span>\ncd",
     "<span class=cap><b class=tc>ab</b>x</span>",
     "<div class=cap>ab<span> </span><span class=abs>cd</span></div>",
 ])
