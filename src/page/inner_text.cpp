@@ -1130,6 +1130,7 @@ class TextCollector {
              start = nl + 1, nl = s.find('\n', start)) {
           collapsed(s.substr(start, nl - start), style);
           endLine();
+          lastInWord_ = false;  // the text after reads on from a line break
           if (style.visible) {
             put("\n");
           }
