@@ -1463,7 +1463,7 @@ bool tablePartFollows(const GumboNode* node, const Frame& parent, const Sheet& s
   return next && isTablePart(*next);
 }
 
-// Whether `node`, a child of `parent` (rendered under `ctx`) that is no table part, goes on the
+// Whether `node`, a child of `parent` (rendered under `ctx`) that is no table part, goes in the
 // anonymous cell that holds what comes before it in a row, table or row group: text or a box
 // other than a table part comes before it there.
 bool followsInAnonymousCell(const GumboNode* parent, const GumboNode* node, const Context& ctx,
@@ -1806,6 +1806,20 @@ struct Capture {
   bool overBudget = false;
 };
 
+// A box in the flow that is not inline-level.
+bool blockLevelInFlow(const Layout& layout) {
+  switch (layout.box) {
+    case Box::Block:
+    case Box::EmptyBlock:
+    case Box::RowGroup:
+    case Box::Row:
+    case Box::Cell:
+      return !layout.outOfFlow;
+    default:
+      return false;
+  }
+}
+
 // Whether the inline content of a box is held by anonymous boxes: the items of a flex or
 // grid container, the cells of a table, and the anonymous blocks of a block that has a
 // block-level child in its flow.
@@ -1824,38 +1838,14 @@ bool inAnonymousBoxes(const GumboNode* node, const Layout& layout, const Sheet& 
         continue;
       }
       const Layout inner = childLayout(parent, child, ctx, sheet);
-      switch (inner.box) {
-        case Box::Contents:
-          stack.emplace_back(child, inner.children);
-          break;
-        case Box::None:
-        case Box::Inline:
-        case Box::Atomic:
-        case Box::InlineBlock:
-        case Box::Break:
-          break;
-        default:
-          if (!inner.outOfFlow) {
-            return true;
-          }
+      if (inner.box == Box::Contents) {
+        stack.emplace_back(child, inner.children);
+      } else if (blockLevelInFlow(inner)) {
+        return true;
       }
     }
   }
   return false;
-}
-
-// A box in the flow that is not inline-level.
-bool blockLevelInFlow(const Layout& layout) {
-  switch (layout.box) {
-    case Box::Block:
-    case Box::EmptyBlock:
-    case Box::RowGroup:
-    case Box::Row:
-    case Box::Cell:
-      return !layout.outOfFlow;
-    default:
-      return false;
-  }
 }
 
 // A child of `parent` ends: a block-level one in a block container's flow leaves what comes
