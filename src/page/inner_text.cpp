@@ -1126,6 +1126,7 @@ class TextCollector : private CollectorPosition {
     bool wordBefore = false;
     std::size_t spaceAt = std::string::npos;
     bool pendingSpaceOwned = true;
+    bool spacesAfterPreservedBreak = false;
   };
 
   TextCollector(std::string& out, bool styled) : out_(out), styled_(styled) {}
@@ -1148,6 +1149,7 @@ class TextCollector : private CollectorPosition {
              start = nl + 1, nl = s.find('\n', start)) {
           collapsed(s.substr(start, nl - start), style);
           endLine();
+          lastInWord_ = false;  // the text after reads on from a line break
           if (style.visible) {
             put("\n");
           }
@@ -1249,7 +1251,8 @@ class TextCollector : private CollectorPosition {
   // before the float's text if the line gets more content, and dropped if it ends.
   LineState enterOutOfFlow() {
     LineState line{lineHasContent_, pendingSpace_, pendingSegmentBreak_, pendingSpaceVisible_,
-                   lastAtomic_,     wordBefore_,  spaceAt_,             pendingSpaceOwned_};
+                   lastAtomic_,     wordBefore_,  spaceAt_,             pendingSpaceOwned_,
+                   spacesAfterPreservedBreak_};
     if (pendingSpace_ && spaceAt_ == std::string::npos) {
       line.spaceAt = out_.size();
     }
@@ -1265,6 +1268,7 @@ class TextCollector : private CollectorPosition {
     wordBefore_ = line.wordBefore;
     spaceAt_ = line.pendingSpace ? line.spaceAt : std::string::npos;
     pendingSpaceOwned_ = line.pendingSpaceOwned;
+    spacesAfterPreservedBreak_ = line.spacesAfterPreservedBreak;
   }
 
  private:
@@ -1425,6 +1429,10 @@ struct Frame {
   // in its first element (inline or positioned) keeps what it read on from. Cleared as the
   // walk meets its first text or element.
   mutable bool firstRunInAnonymousBlock = false;
+  // Of a block container: a block-level child in its flow has just ended, so that inline
+  // content from here on is in an anonymous block, where capitalize's words start anew (an
+  // absolutely positioned box alone after it is no such content: it reads on).
+  mutable bool afterBlockChild = false;
   // What the layout parent is to the cells in it: a row, or a table or row group, whose
   // anonymous row wraps what is no row in cells.
   enum class Cells : std::uint8_t { Loose, InRow, InTable } cells = Cells::Loose;
@@ -1470,7 +1478,7 @@ bool tablePartFollows(const GumboNode* node, const Frame& parent, const Sheet& s
   return next && isTablePart(*next);
 }
 
-// Whether `node`, a child of `parent` (rendered under `ctx`) that is no table part, goes on the
+// Whether `node`, a child of `parent` (rendered under `ctx`) that is no table part, goes in the
 // anonymous cell that holds what comes before it in a row, table or row group: text or a box
 // other than a table part comes before it there.
 bool followsInAnonymousCell(const GumboNode* parent, const GumboNode* node, const Context& ctx,
@@ -1825,6 +1833,20 @@ bool isCell(const GumboNode* node) {
   return isHtml(node, GUMBO_TAG_TD) || isHtml(node, GUMBO_TAG_TH);
 }
 
+// A box in the flow that is not inline-level.
+bool blockLevelInFlow(const Layout& layout) {
+  switch (layout.box) {
+    case Box::Block:
+    case Box::EmptyBlock:
+    case Box::RowGroup:
+    case Box::Row:
+    case Box::Cell:
+      return !layout.outOfFlow;
+    default:
+      return false;
+  }
+}
+
 // Whether the inline content of a box is held by anonymous boxes: the items of a flex or
 // grid container, the cells of a table, and the anonymous blocks of a block that has a
 // block-level child in its flow.
@@ -1843,24 +1865,23 @@ bool inAnonymousBoxes(const GumboNode* node, const Layout& layout, const Sheet& 
         continue;
       }
       const Layout inner = childLayout(parent, child, ctx, sheet);
-      switch (inner.box) {
-        case Box::Contents:
-          stack.emplace_back(child, inner.children);
-          break;
-        case Box::None:
-        case Box::Inline:
-        case Box::Atomic:
-        case Box::InlineBlock:
-        case Box::Break:
-          break;
-        default:
-          if (!inner.outOfFlow) {
-            return true;
-          }
+      if (inner.box == Box::Contents) {
+        stack.emplace_back(child, inner.children);
+      } else if (blockLevelInFlow(inner)) {
+        return true;
       }
     }
   }
   return false;
+}
+
+// A child of `parent` ends: a block-level one in a block container's flow leaves what comes
+// after it to an anonymous block.
+void noteBlockChildEnd(const Layout& child, const Frame& parent) {
+  if (blockLevelInFlow(child) && parent.layout.box != Box::Inline &&
+      parent.layout.box != Box::Contents) {
+    parent.afterBlockChild = true;
+  }
 }
 
 // The rendered text of `root`'s children; `rootLayout` is how `root` itself renders.
@@ -1904,8 +1925,10 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
             if (transform.mathAuto && !isOneCharacter(text)) {
               transform.mathAuto = false;
             }
-            if (frame.firstRunInAnonymousBlock && !isWhiteSpaceOnly(text)) {
+            if ((frame.firstRunInAnonymousBlock || frame.afterBlockChild) &&
+                !isWhiteSpaceOnly(text)) {
               frame.firstRunInAnonymousBlock = false;
+              frame.afterBlockChild = false;
               out.boxStarts();
             }
             if (frame.isolatesText) {
@@ -1932,6 +1955,12 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         // An element without a box hands the first run on to what it holds.
         const bool firstRun = frame.firstRunInAnonymousBlock && layout.box == Box::Contents;
         frame.firstRunInAnonymousBlock = false;
+        if (frame.afterBlockChild) {
+          frame.afterBlockChild = false;
+          if (!layout.outOfFlow && !blockLevelInFlow(layout)) {
+            out.boxStarts();
+          }
+        }
         TextCollector::LineState line;
         if (layout.outOfFlow) {
           line = out.enterOutOfFlow();
@@ -1962,6 +1991,7 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
           done.inInline = inInline;
           done.endsInlineTable = inlineTable && !tablePartFollows(child, frame, sheet);
           leaveBox(out, done);
+          noteBlockChildEnd(layout, frame);
           return std::nullopt;
         }
         if (layout.marker && (layout.children.whiteSpace == WhiteSpace::Preserve ||
@@ -1995,7 +2025,7 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         }
         return inner;
       },
-      [&](const Frame& done, const Frame&) {
+      [&](const Frame& done, const Frame& parent) {
         if (generatedBlock(done.node, done.layout, css::PseudoElement::After, sheet)) {
           out.endLine();
         }
@@ -2003,6 +2033,7 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         if (capture != nullptr && done.layout.outOfFlow) {
           --capture->openOutOfFlow;
         }
+        noteBlockChildEnd(done.layout, parent);
         if (capture != nullptr && done.node == capture->target) {
           out.capture(false);
           capture->left = true;
@@ -2214,18 +2245,34 @@ bool wordBeforeInBoxOrder(const GumboNode* node, const Sheet& sheet) {
   }
   std::size_t budget = kWordBeforeBudget;
   const GumboNode* at = node;
+  // Whether the walk has come through inline content of the flow: a block-level box before it
+  // in a block container ends the anonymous block that holds that content.
+  bool inlineRun = false;
   for (std::size_t level = chain.size(); level > 0; --level) {
     const auto& [parent, parentLayout] = chain[level - 1];
     const GumboVector& siblings = childNodes(parent);
+    const bool blockContainer =
+        parentLayout.box != Box::Inline && parentLayout.box != Box::Contents;
     for (unsigned i = at->index_within_parent; i > 0; --i) {
-      const WordEnd end = wordEndOf(parent, childAt(siblings, i - 1), parentLayout.children,
-                                    sheet, budget);
+      const GumboNode* sibling = childAt(siblings, i - 1);
+      if (isElement(sibling)) {
+        const Layout layout = childLayout(parent, sibling, parentLayout.children, sheet);
+        if (inlineRun && blockContainer && blockLevelInFlow(layout)) {
+          return false;
+        }
+        inlineRun = inlineRun || (layout.box != Box::None && !layout.outOfFlow &&
+                                  !blockLevelInFlow(layout));
+      }
+      const WordEnd end = wordEndOf(parent, sibling, parentLayout.children, sheet, budget);
       if (end != WordEnd::PassedOver) {
         return end == WordEnd::InWord;
       }
     }
-    if (parentLayout.box != Box::Inline && parentLayout.box != Box::Contents &&
-        !parentLayout.positioned) {
+    if (!blockContainer) {
+      inlineRun = true;
+    } else if (parentLayout.positioned) {
+      inlineRun = false;
+    } else {
       return false;
     }
     at = parent;

@@ -823,7 +823,7 @@ add("differential", """
 .pw { white-space: pre-wrap } .c { display: contents } .up { text-transform: uppercase }
 .tc { display: table-cell } .cap { text-transform: capitalize } .abs { position: absolute }
 .fix { position: fixed } .tr { display: table-row } .tb { display: table }
-.fl { float: right }
+.fl { float: right } .bs { white-space: break-spaces } .pl { white-space: pre-line }
 """, [
     # A whole row (the first three cases fill the first row of TL77): a cell without a box
     # shares its line with what follows it in the row's anonymous cell, past a float.
@@ -867,6 +867,17 @@ add("differential", """
     # ... but the text in its first element does read on, and so does the text after that.
     "<div class=cap><div>ab</div><div class=abs><b>cd</b><div>ef</div></div></div>",
     "<div class=cap><div>ab</div><div class=abs><span class=abs>cd</span>x<div>ef</div></div></div>",
+    # After a block, inline content is in an anonymous block, where words start anew; a
+    # positioned box alone there reads on, and the text after it reads on from it.
+    "<div class=cap><div>ab</div><span><span class=abs>cd</span></span></div>",
+    "<div class=cap><div>ab</div><span class=abs>cd</span>ef</div>",
+    # A line break that pre-line keeps ends the word that the text after it would read on.
+    "<span class=\"cap pl\"><div>ab\n</div>cd</span>",
+    "<span class=\"cap pl\">ab\n<span class=abs>cd</span></span>",
+    # A float or a positioned box leaves the line around it as it was: a segment break after
+    # preserved spaces that alone follow a preserved line break is still dropped after it.
+    "<b class=bs>ab\n </b><span class=fl>x</span>\ncd",
+    "<b class=bs>ab\n </b><span class=abs>x</span>\ncd",
     "<span class=cap><b class=tc>ab</b>x</span>",
     "<div class=cap>ab<span> </span><span class=abs>cd</span></div>",
 ])
