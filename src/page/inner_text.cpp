@@ -1327,7 +1327,8 @@ class TextCollector {
     pendingSpace_ = false;
     pendingSegmentBreak_ = false;
     spaceAt_ = std::string::npos;
-    wordBefore_ = false;
+    // The white space ended the word where it stood: the text of a float or a positioned box
+    // after it may have begun another, which the text after the box reads on.
     if (segmentBreak && spacesAfterPreservedBreak_) {
       return;
     }

@@ -871,6 +871,10 @@ add("differential", """
     # positioned box alone there reads on, and the text after it reads on from it.
     "<div class=cap><div>ab</div><span><span class=abs>cd</span></span></div>",
     "<div class=cap><div>ab</div><span class=abs>cd</span>ef</div>",
+    # The text after a float or a positioned box reads on from the box's last text, though a
+    # space stood before the box.
+    "<b class=cap>xy <span class=fl>ab</span>cd</b>",
+    "<b class=cap>xy <span class=abs>ab</span>cd</b>",
     # A line break that pre-line keeps ends the word that the text after it would read on.
     "<span class=\"cap pl\"><div>ab\n</div>cd</span>",
     "<span class=\"cap pl\">ab\n<span class=abs>cd</span></span>",
