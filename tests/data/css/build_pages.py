@@ -887,6 +887,15 @@ add("differential", """
 ])
 
 
+# A release table whose row group and odd rows and cells are inline (found by the differential
+# check): white space between rows after an anonymous inline table has no box, so the space
+# before a cell's own text is the cell's.
+add("differential-inline-rows", """
+table table tbody, table table tr:nth-child(2n+1), table table td:nth-child(2n+1),
+table table th:nth-child(2n+1) { display: inline }
+""", ["\nstraße\tCd\n", "b", "c"])
+
+
 def main():
     for name, (css, cases, doctype, html_attrs, extra_head, body_start) in PAGES.items():
         head = "<style>" + css + "</style>\n" + extra_head
