@@ -1355,7 +1355,8 @@ class TextCollector : private CollectorPosition {
     pendingSpace_ = false;
     pendingSegmentBreak_ = false;
     spaceAt_ = std::string::npos;
-    wordBefore_ = false;
+    // The white space ended the word where it stood: the text of a float or a positioned box
+    // after it may have begun another, which the text after the box reads on.
     if (segmentBreak && spacesAfterPreservedBreak_) {
       return;
     }
@@ -1875,6 +1876,29 @@ bool inAnonymousBoxes(const GumboNode* node, const Layout& layout, const Sheet& 
   return false;
 }
 
+// Whether text of white space alone that collapses, a child of `parent`'s node, gets no box of
+// its own: the box before it (what has none passed) is a break, or is not inline-level and in
+// the flow while the parent is an inline box.
+bool whiteSpaceHasNoBox(const GumboNode* text, const Frame& parent, const Sheet& sheet) {
+  const bool inInline = parent.layout.box == Box::Inline ||
+                        (parent.layout.box == Box::Contents && parent.inInline);
+  const GumboVector& siblings = childNodes(parent.node);
+  for (unsigned i = text->index_within_parent; i > 0; --i) {
+    const GumboNode* sibling = childAt(siblings, i - 1);
+    if (isText(sibling)) {
+      return false;
+    }
+    if (isElement(sibling)) {
+      const Layout layout = childLayout(parent.node, sibling, parent.layout.children, sheet);
+      if (layout.box != Box::None) {
+        return layout.box == Box::Break ||
+               (inInline && (blockLevelInFlow(layout) || isTablePart(layout)));
+      }
+    }
+  }
+  return false;
+}
+
 // A child of `parent` ends: a block-level one in a block container's flow leaves what comes
 // after it to an anonymous block.
 void noteBlockChildEnd(const Layout& child, const Frame& parent) {
@@ -1917,8 +1941,12 @@ void collectRenderedText(const GumboNode* root, const Layout& rootLayout, const 
         if (isText(child)) {
           if (textRendered(ctx.scope)) {
             const std::string_view text = child->v.text.text;
-            // White space alone straight in a flex or grid container is not rendered.
-            if (ctx.dropsWhiteSpaceText && isWhiteSpaceOnly(text)) {
+            // White space alone straight in a flex or grid container is not rendered, nor
+            // white space that collapses after a break, or after a box that is not
+            // inline-level in an inline box.
+            if (isWhiteSpaceOnly(text) &&
+                (ctx.dropsWhiteSpaceText || (ctx.whiteSpace == WhiteSpace::Collapse &&
+                                             whiteSpaceHasNoBox(child, frame, sheet)))) {
               return std::nullopt;
             }
             Transform transform = ctx.transform;

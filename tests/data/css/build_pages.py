@@ -871,6 +871,10 @@ add("differential", """
     # positioned box alone there reads on, and the text after it reads on from it.
     "<div class=cap><div>ab</div><span><span class=abs>cd</span></span></div>",
     "<div class=cap><div>ab</div><span class=abs>cd</span>ef</div>",
+    # The text after a float or a positioned box reads on from the box's last text, though a
+    # space stood before the box.
+    "<b class=cap>xy <span class=fl>ab</span>cd</b>",
+    "<b class=cap>xy <span class=abs>ab</span>cd</b>",
     # A line break that pre-line keeps ends the word that the text after it would read on.
     "<span class=\"cap pl\"><div>ab\n</div>cd</span>",
     "<span class=\"cap pl\">ab\n<span class=abs>cd</span></span>",
@@ -881,6 +885,15 @@ add("differential", """
     "<span class=cap><b class=tc>ab</b>x</span>",
     "<div class=cap>ab<span> </span><span class=abs>cd</span></div>",
 ])
+
+
+# A release table whose row group and odd rows and cells are inline (found by the differential
+# check): white space between rows after an anonymous inline table has no box, so the space
+# before a cell's own text is the cell's.
+add("differential-inline-rows", """
+table table tbody, table table tr:nth-child(2n+1), table table td:nth-child(2n+1),
+table table th:nth-child(2n+1) { display: inline }
+""", ["\nstraße\tCd\n", "b", "c"])
 
 
 def main():
