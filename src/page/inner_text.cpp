@@ -1164,13 +1164,7 @@ class TextCollector : private CollectorPosition {
   }
 
   // A replaced element: no text, but it keeps the spaces around it apart.
-  void atomic() {
-    flushSpace(kObjectReplacement);
-    spacesAfterPreservedBreak_ = false;
-    lineHasContent_ = true;
-    lastAtomic_ = true;
-    wordBefore_ = false;
-  }
+  void atomic() { boxWithoutText(true); }
 
   void endLine() {
     spacesAfterPreservedBreak_ = false;
@@ -1183,13 +1177,7 @@ class TextCollector : private CollectorPosition {
 
   // The marker inside a list item's first line, with a preserved space after it: the
   // collapsible space that follows is kept (the marker's own text is not written).
-  void markerWithPreservedSpace() {
-    flushSpace(kObjectReplacement);
-    lineHasContent_ = true;
-    lastAtomic_ = false;
-    wordBefore_ = false;
-    spacesAfterPreservedBreak_ = false;
-  }
+  void markerWithPreservedSpace() { boxWithoutText(false); }
 
   // An isolate starts or ends inside the line: a segment break is dropped after preserved
   // spaces only on their side of it.
@@ -1344,6 +1332,16 @@ class TextCollector : private CollectorPosition {
     if (style.visible) {
       put(piece);
     }
+  }
+
+  // A box in the line that writes no text of its own but keeps the spaces around it apart;
+  // `replaced` for a replaced element, which the space after it also looks back at.
+  void boxWithoutText(bool replaced) {
+    flushSpace(kObjectReplacement);
+    spacesAfterPreservedBreak_ = false;
+    lineHasContent_ = true;
+    lastAtomic_ = replaced;
+    wordBefore_ = false;
   }
 
   void flushSpace(std::uint32_t next) {
